@@ -127,7 +127,7 @@ int main(int argc, char **argv)
     PROCESS_MEMORY_COUNTERS counters;
     if (!GetProcessMemoryInfo(child.hProcess, &counters, sizeof counters))
         Finish(2, "error GetProcessMemoryInfo failed");
-    printf("peak bytes=%lu\n", (unsigned long)counters.PeakWorkingSetSize);
+    printf("peak bytes=%llu\n", (unsigned long long)counters.PeakWorkingSetSize);
 
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
     if (WaitForSingleObject(child.hProcess, EXIT_LIMIT_MS) != WAIT_OBJECT_0)

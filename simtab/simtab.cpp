@@ -33,6 +33,13 @@ extern "C" {
 #define MAX_ANSWERS   256
 #define FIRST_HANDLE  0x5301
 #define OTHER_HANDLE  0x5399   // the driver's own second context
+// The 64-bit driver's handles have high bits set, so that a handle cut to 32
+// bits anywhere, in the program or here, is one the driver never issued.
+#ifdef _WIN64
+#define HANDLE_HIGH_BITS 0xA5A500000000ull
+#else
+#define HANDLE_HIGH_BITS 0
+#endif
 #define LOG_LINE_SIZE 2048
 
 // One packet as the driver keeps it; WritePacket lays it out per lcPktData.
@@ -81,7 +88,7 @@ typedef struct InfoAnswer {
 
 enum StepKind {
     STEP_PEN, STEP_BUTTONS, STEP_WAIT, STEP_WAITFILE, STEP_FLOOD, STEP_RATE,
-    STEP_POST, STEP_POST_OPEN, STEP_OTHER, STEP_DONE
+    STEP_POST, STEP_POST_OPEN, STEP_POST_OTHER, STEP_OTHER, STEP_DONE
 };
 
 typedef struct Step {
@@ -621,7 +628,7 @@ static BOOL ParsePost(const char *text)
     if (IsWord(&text, "open"))
         kind = STEP_POST_OPEN;
     else if (IsWord(&text, "other"))
-        v[1] = OTHER_HANDLE;
+        kind = STEP_POST_OTHER;
     else if (!ReadNumber(&text, &v[1]))
         return FALSE;
     if (!AtEnd(text))
@@ -763,6 +770,17 @@ static void LoadScenario(const char *path)
 
 // ---------------------------------------------------------------- packets
 
+static HCTX ContextHandle(UINT number)
+{
+    return (HCTX)(UINT_PTR)(HANDLE_HIGH_BITS | number);
+}
+
+// A handle as logged, all of its bits.
+static ULONGLONG HandleValue(const void *handle)
+{
+    return (ULONGLONG)(UINT_PTR)handle;
+}
+
 // The fields of this packet that differ from the context's previous one,
 // among those the packet carries. Status, cursor, Z, pressures, orientation
 // and rotation are always zero, so they never change.
@@ -842,8 +860,11 @@ static void PutValue(BYTE **out, DWORD value)
 // The fields selected in pktData, in the order of their bits.
 static void WritePacket(const SimPacket *packet, DWORD pktData, BYTE *out)
 {
-    if (pktData & PK_CONTEXT)
-        PutValue(&out, (DWORD)(UINT_PTR)packet->context);
+    // The context field is handle-sized: 8 bytes in a 64-bit packet.
+    if (pktData & PK_CONTEXT) {
+        memcpy(out, &packet->context, sizeof packet->context);
+        out += sizeof packet->context;
+    }
     if (pktData & PK_STATUS)
         PutValue(&out, packet->status);
     if (pktData & PK_TIME)
@@ -874,15 +895,15 @@ static void WritePacket(const SimPacket *packet, DWORD pktData, BYTE *out)
 
 // Posts the packet message; a message the system refuses is logged as such
 // and not counted.
-static void PostPacketMessage(HWND owner, UINT message, UINT serial, UINT handle)
+static void PostPacketMessage(HWND owner, UINT message, UINT serial, HCTX handle)
 {
     ULONGLONG time = Microseconds();
     if (PostMessageA(owner, message, serial, (LPARAM)handle)) {
         if (InterlockedIncrement(&postedCount) == 1)
             firstPostTime = time;
-        LogEvent("post serial=%u ctx=0x%X t=%llu", serial, handle, time);
+        LogEvent("post serial=%u ctx=0x%llX t=%llu", serial, HandleValue(handle), time);
     } else {
-        LogEvent("post failed serial=%u ctx=0x%X t=%llu", serial, handle, time);
+        LogEvent("post failed serial=%u ctx=0x%llX t=%llu", serial, HandleValue(handle), time);
     }
 }
 
@@ -892,8 +913,7 @@ static void SendPacket(SimContext *context, LONG x, LONG y, DWORD buttons)
     EnterCriticalSection(&driverLock);
     UINT serial = QueuePacket(context, x, y, buttons);
     LeaveCriticalSection(&driverLock);
-    PostPacketMessage(context->owner, context->record.lcMsgBase, serial,
-                      (UINT)(UINT_PTR)context->handle);
+    PostPacketMessage(context->owner, context->record.lcMsgBase, serial, context->handle);
 }
 
 // ---------------------------------------------------------------- contexts
@@ -941,7 +961,7 @@ static SimContext *AddContext(HWND owner, const LOGCONTEXTA *record)
         i++;
     if (nextHandle == OTHER_HANDLE)
         nextHandle++;
-    if (i < MAX_CONTEXTS && SetUpContext(&contexts[i], (HCTX)(UINT_PTR)nextHandle, owner, record)) {
+    if (i < MAX_CONTEXTS && SetUpContext(&contexts[i], ContextHandle(nextHandle), owner, record)) {
         added = &contexts[i];
         nextHandle++;
     }
@@ -1019,11 +1039,16 @@ static void RunStep(const Step *step)
         MovePenPaced(step->value[0], step->value[1]);
         break;
     case STEP_POST:
+        PostPacketMessage(scriptContext->owner, scriptContext->record.lcMsgBase,
+                          (UINT)step->value[0], (HCTX)(UINT_PTR)(ULONG)step->value[1]);
+        break;
     case STEP_POST_OPEN:
         PostPacketMessage(scriptContext->owner, scriptContext->record.lcMsgBase,
-                          (UINT)step->value[0],
-                          step->kind == STEP_POST_OPEN ? (UINT)(UINT_PTR)scriptContext->handle
-                                                       : (UINT)step->value[1]);
+                          (UINT)step->value[0], scriptContext->handle);
+        break;
+    case STEP_POST_OTHER:
+        PostPacketMessage(scriptContext->owner, scriptContext->record.lcMsgBase,
+                          (UINT)step->value[0], ContextHandle(OTHER_HANDLE));
         break;
     case STEP_OTHER:
         SendPacket(&otherContext, step->value[0], step->value[1], (DWORD)step->value[2]);
@@ -1056,7 +1081,7 @@ static void StartScript(SimContext *context)
     HMODULE module;
     EnterCriticalSection(&driverLock);
     if (stepCount > 0 && scriptContext == NULL
-            && SetUpContext(&otherContext, (HCTX)(UINT_PTR)OTHER_HANDLE, context->owner, &context->record)) {
+            && SetUpContext(&otherContext, ContextHandle(OTHER_HANDLE), context->owner, &context->record)) {
         scriptContext = context;
         penX = 0;
         penY = 0;
@@ -1097,8 +1122,8 @@ HCTX WINAPI WTOpenA(HWND owner, LOGCONTEXTA *context, BOOL enable)
     if (context != NULL && !openFails)
         opened = AddContext(owner, context);
     HCTX handle = opened != NULL ? opened->handle : NULL;
-    LogEvent("WTOpenA owner=0x%08X enable=%d -> 0x%X",
-             (UINT)(UINT_PTR)owner, enable, (UINT)(UINT_PTR)handle);
+    LogEvent("WTOpenA owner=0x%08llX enable=%d -> 0x%llX",
+             HandleValue(owner), enable, HandleValue(handle));
     if (context != NULL)
         LogContext(context);
     if (opened != NULL && (context->lcOptions & CXO_MESSAGES))
@@ -1112,7 +1137,7 @@ BOOL WINAPI WTClose(HCTX handle)
 {
     HANDLE thread = NULL;
     EnterCriticalSection(&driverLock);
-    SimContext *context = handle != (HCTX)(UINT_PTR)OTHER_HANDLE ? FindContext(handle) : NULL;
+    SimContext *context = handle != ContextHandle(OTHER_HANDLE) ? FindContext(handle) : NULL;
     BOOL closed = context != NULL && !closeFails;
     if (closed && context == scriptContext) {
         thread = scriptThread;
@@ -1136,7 +1161,7 @@ BOOL WINAPI WTClose(HCTX handle)
         FreeContext(context);
     LeaveCriticalSection(&driverLock);
 
-    LogEvent("WTClose 0x%X -> %d", (UINT)(UINT_PTR)handle, closed);
+    LogEvent("WTClose 0x%llX -> %d", HandleValue(handle), closed);
     LogStats();
     return closed;
 }
@@ -1157,7 +1182,7 @@ BOOL WINAPI WTPacket(HCTX handle, UINT serial, LPVOID packet)
     // that claims a packet it does not have.
     if (!taken) {
         BOOL answer = packetAlwaysTrue && !packetFails;
-        LogEvent("WTPacket 0x%X %u -> %d t=%llu", (UINT)(UINT_PTR)handle, serial, answer, time);
+        LogEvent("WTPacket 0x%llX %u -> %d t=%llu", HandleValue(handle), serial, answer, time);
         return answer;
     }
     InterlockedIncrement(&readCount);
@@ -1165,8 +1190,8 @@ BOOL WINAPI WTPacket(HCTX handle, UINT serial, LPVOID packet)
     // A null buffer only takes the packets out of the queue.
     if (packet != NULL)
         WritePacket(&found, pktData, (BYTE *)packet);
-    LogEvent("WTPacket 0x%X %u -> 1 x=%ld y=%ld buttons=%lu t=%llu",
-             (UINT)(UINT_PTR)handle, serial, found.x, found.y, found.buttons, time);
+    LogEvent("WTPacket 0x%llX %u -> 1 x=%ld y=%ld buttons=%lu t=%llu",
+             HandleValue(handle), serial, found.x, found.y, found.buttons, time);
     return TRUE;
 }
 

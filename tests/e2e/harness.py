@@ -1,5 +1,5 @@
-"""End-to-end harness: runs the Win32 build of tabtest under Wine on a private
-X server, with the simulated tablet driver, and looks at it through probe.exe.
+"""End-to-end harness: runs the Windows build of tabtest (32- or 64-bit, by
+TABTEST_BITS) under Wine on a private X server, with the simulated tablet driver, and looks at it through probe.exe.
 
 One WineSession per test module: its own temporary folder, Xvfb, copy of the
 cached Wine prefix and wineserver. Each program run gets a sub-folder with the
@@ -32,8 +32,18 @@ import tempfile
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
-WIN32_DIR = Path(os.environ.get("TABTEST_WIN32_DIR", REPO / "build" / "win32"))
-PREFIX_CACHE = Path(os.environ.get("TABTEST_WINE_CACHE", REPO / "build" / "native" / "wineprefix-cache"))
+# The bitness under test: 32 (build/win32, the 32-bit Wine loader) or 64
+# (build/win64, the 64-bit loader). /usr/bin/wine would start the 32-bit
+# loader for both, so each bitness names its loader.
+BITS = int(os.environ.get("TABTEST_BITS", "32"))
+if BITS not in (32, 64):
+    raise RuntimeError(f"TABTEST_BITS={BITS}: 32 or 64")
+WIN_DIR = Path(os.environ.get("TABTEST_WIN_DIR", REPO / "build" / f"win{BITS}"))
+WINE = f"/usr/lib/wine/wine{'' if BITS == 32 else '64'}"
+# The simulated driver's context handles: the 64-bit driver sets high bits.
+HANDLE_HIGH_BITS = 0xA5A5 << 32 if BITS == 64 else 0
+# One cached prefix per bitness: a prefix made by one loader is never used by the other.
+PREFIX_CACHE = Path(os.environ.get("TABTEST_WINE_CACHE", REPO / "build" / "native" / "wine")) / f"prefix-win{BITS}"
 
 DRIVERS = ("standard", "renamed", "misnumbered", "infoonly")
 LOCALES = {"en": "en_US.UTF-8", "de": "de_DE.UTF-8"}
@@ -120,7 +130,7 @@ class App:
         self.visible = False  # the probe saw the dialog visible
         self.gone = False     # the probe saw the dialog gone
         self.exit_code = None
-        self.process = session.spawn(["wine", "tabtest.exe", *args], env, folder)
+        self.process = session.spawn([WINE, "tabtest.exe", *args], env, folder)
 
     def __enter__(self):
         return self
@@ -217,8 +227,8 @@ class WineSession:
 
     def _start(self):
         for program in ("tabtest.exe", "probe.exe"):
-            if not (WIN32_DIR / program).exists():
-                raise RuntimeError(f"{WIN32_DIR / program} is missing: build the Win32 tree first")
+            if not (WIN_DIR / program).exists():
+                raise RuntimeError(f"{WIN_DIR / program} is missing: build it first (scripts/build)")
         # Without the glibc locale Wine quietly shows the English dialog.
         available = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.lower().split()
         missing = [name for name in LOCALES.values() if name.lower().replace("utf-8", "utf8") not in available]
@@ -289,7 +299,7 @@ class WineSession:
         # Output to a file, not a pipe: Wine processes that the call may start
         # (services, explorer.exe) keep a pipe open long after probe.exe ends.
         with tempfile.TemporaryFile(dir=self.dir) as output:
-            done = subprocess.run(["wine", str(WIN32_DIR / "probe.exe"), *args], env=self.env(lang),
+            done = subprocess.run([WINE, str(WIN_DIR / "probe.exe"), *args], env=self.env(lang),
                                   stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.DEVNULL,
                                   timeout=PROBE_TIME_LIMIT)
             output.seek(0)
@@ -313,11 +323,11 @@ class WineSession:
         self.runs += 1
         folder = self.dir / f"run{self.runs}"
         folder.mkdir()
-        shutil.copy(WIN32_DIR / "tabtest.exe", folder)
+        shutil.copy(WIN_DIR / "tabtest.exe", folder)
         if driver is not None:
             if driver not in DRIVERS:
                 raise ValueError(f"unknown driver {driver!r}")
-            shutil.copy(WIN32_DIR / "simtab" / driver / "Wintab32.dll", folder)
+            shutil.copy(WIN_DIR / "simtab" / driver / "Wintab32.dll", folder)
         scenario_file = folder / "scenario.txt"
         scenario_file.write_bytes(scenario if isinstance(scenario, bytes) else scenario.encode("cp1252"))
 
@@ -352,12 +362,12 @@ def _ensure_prefix_cache(display):
         building = Path(f"{PREFIX_CACHE}.new")
         shutil.rmtree(building, ignore_errors=True)
         env = dict(os.environ, DISPLAY=display, WINEPREFIX=str(building), WINEDEBUG="-all",
-                   WINEDLLOVERRIDES=NO_MONO_GECKO)
+                   WINEDLLOVERRIDES=NO_MONO_GECKO, WINEARCH=f"win{BITS}")
         quiet = dict(check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        subprocess.run(["wineboot", "-i"], env=env, **quiet)
-        subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\Explorer", "/v", "Desktop",
+        subprocess.run([WINE, "wineboot", "-i"], env=env, **quiet)
+        subprocess.run([WINE, "reg", "add", r"HKCU\Software\Wine\Explorer", "/v", "Desktop",
                         "/d", "Default", "/f"], env=env, **quiet)
-        subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\Explorer\Desktops", "/v", "Default",
+        subprocess.run([WINE, "reg", "add", r"HKCU\Software\Wine\Explorer\Desktops", "/v", "Default",
                         "/d", SCREEN, "/f"], env=env, **quiet)
         subprocess.run(["wineserver", "-w"], env=env, check=True)
         building.rename(PREFIX_CACHE)

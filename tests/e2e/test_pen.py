@@ -5,11 +5,11 @@ driver when the dialog ends."""
 import time
 import unittest
 
-from harness import WineSession
+from harness import HANDLE_HIGH_BITS, WineSession
 
 PEN_X, PEN_Y, PEN_BUTTONS, NOT_INSTALLED_TEXT = 1011, 1012, 1013, 1000
-OPENED = 0x5301        # the first handle the simulated driver hands out
-OTHER = 0x5399         # the driver's other context
+OPENED = HANDLE_HIGH_BITS | 0x5301   # the first handle the simulated driver hands out
+OTHER = HANDLE_HIGH_BITS | 0x5399    # the driver's other context
 WAIT = ["--timeout", "90000"]   # generous: other test runs share the machine
 LOG_WAIT_SECONDS = 600
 
@@ -149,9 +149,9 @@ class PenTracking(unittest.TestCase):
     def test_packet_that_cannot_be_read_leaves_the_fields_as_they_were(self):
         cases = [
             ("driver answers false", "packet fail\npen 10 20\nbuttons 1\n",
-             "WTPacket 0x5301 2 -> 0", ("", "", "")),
+             f"WTPacket 0x{OPENED:X} 2 -> 0", ("", "", "")),
             ("serial not queued", "pen 10 20\nbuttons 1\npost 999 open\n",
-             "WTPacket 0x5301 999 -> 0", ("10", "20", "1")),
+             f"WTPacket 0x{OPENED:X} 999 -> 0", ("10", "20", "1")),
         ]
         for name, scenario, failed_read, shown in cases:
             with self.subTest(name), session.start(scenario=scenario) as app:
@@ -168,10 +168,10 @@ class PacketFlood(unittest.TestCase):
     def test_flood_ends_on_the_last_packet_and_ok_still_closes(self):
         with session.start(scenario="flood 30000\n") as app:
             app.probe(WAIT + ["wait-dialog"])
-            wait_for_log(app, lambda line: line.startswith("WTPacket 0x5301 30000 -> 1"), "the last packet read")
+            wait_for_log(app, lambda line: line.startswith(f"WTPacket 0x{OPENED:X} 30000 -> 1"), "the last packet read")
             shows(app, 30000, 0, 0)
             app.probe(WAIT + ["click 1", "wait-gone"])
-        self.assertEqual(words_after(app, "WTClose 0x5301 -> 1"), ["stats", "stats", "detach"])
+        self.assertEqual(words_after(app, f"WTClose 0x{OPENED:X} -> 1"), ["stats", "stats", "detach"])
         self.assertEqual(app.log[-1], "detach")
 
     def test_ok_while_packets_keep_coming_closes_at_once(self):
@@ -181,7 +181,7 @@ class PacketFlood(unittest.TestCase):
             wait_for_log(app, lambda line: line.startswith("WTPacket ") and " -> 1 " in line
                          and int(line.split(" ")[2]) > 30000, "a packet of the stream read")
             app.probe(WAIT + ["click 1", "wait-gone"])
-        self.assertEqual(words_after(app, "WTClose 0x5301 -> 1"), ["stats", "stats", "detach"])
+        self.assertEqual(words_after(app, f"WTClose 0x{OPENED:X} -> 1"), ["stats", "stats", "detach"])
         self.assertEqual(app.log[-1], "detach")
         self.assertNotIn("script done", app.log)
 

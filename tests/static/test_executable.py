@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""The built program as a file: a 32-bit Windows GUI program that needs only
-system libraries, whose resources are exactly the two dialogs and the icon."""
+"""The built program as a file: a 32-bit (PE32, i386) or 64-bit (PE32+, x86-64)
+Windows GUI program, by TABTEST_BITS, that needs only system libraries, whose
+resources are exactly the two dialogs and the icon."""
 import os
 import struct
 import sys
 import unittest
 
-EXE = os.path.join(os.environ.get("TABTEST_WIN32_DIR", "build/win32"), "tabtest.exe")
+BITS = int(os.environ.get("TABTEST_BITS", "32"))
+EXE = os.path.join(os.environ.get("TABTEST_WIN_DIR", f"build/win{BITS}"), "tabtest.exe")
+# (machine, optional-header magic) of each bitness
+FORMAT = {32: (0x14C, 0x10B), 64: (0x8664, 0x20B)}
 
 RT_ICON, RT_DIALOG, RT_GROUP_ICON = 3, 5, 14
 BUTTON, EDIT, STATIC = 0x80, 0x81, 0x82
@@ -56,7 +60,9 @@ class PortableExecutable:
         self.optional = self.pe + 24
         self.magic = struct.unpack_from("<H", d, self.optional)[0]
         self.subsystem = struct.unpack_from("<H", d, self.optional + 68)[0]
-        self.directories = self.optional + 96
+        # The data directories follow the optional header's fixed part, which
+        # is 16 bytes longer in PE32+ (64-bit image base and stack sizes).
+        self.directories = self.optional + (112 if self.magic == 0x20B else 96)
         table = self.optional + optional_size
         self.sections = [struct.unpack_from("<8sIIII", d, table + 40 * i) for i in range(sections)]
 
@@ -147,9 +153,8 @@ class TheExecutable(unittest.TestCase):
         cls.exe = PortableExecutable(EXE)
         cls.resources = cls.exe.resources()
 
-    def test_is_a_32_bit_windows_gui_program(self):
-        self.assertEqual(0x14C, self.exe.machine)   # i386
-        self.assertEqual(0x10B, self.exe.magic)     # PE32
+    def test_is_a_windows_gui_program_of_its_bitness(self):
+        self.assertEqual(FORMAT[BITS], (self.exe.machine, self.exe.magic))
         self.assertEqual(2, self.exe.subsystem)     # GUI, no console
 
     def test_needs_only_system_libraries(self):

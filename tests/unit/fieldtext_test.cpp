@@ -93,6 +93,25 @@ TEST(MillimetreSize, RoundsTheDoubleProductOnceToSingle)
     EXPECT_EQ(167772.171875f, size);
 }
 
+TEST(MillimetreSize, RoundsToDoubleFirstAlsoInX87Registers)
+{
+    // The only extents, with their negatives, whose product rounded to double
+    // and then to single differs from the exact product rounded once to single:
+    // an x87 build that kept the product in its registers would show the next
+    // float up (53337996 and 18343090).
+    const struct { int32_t extent; uint32_t unitCode; float size; } cases[] = {
+        { 2099921049, 1, 53337992.0f },
+        { -2099921049, 1, -53337992.0f },
+        { 1834308941, 2, 18343088.0f },
+        { -1834308941, 2, -18343088.0f },
+    };
+    for (const auto &c : cases) {
+        float size;
+        ASSERT_TRUE(MillimetreSize(c.extent, c.unitCode, &size));
+        EXPECT_EQ(c.size, size) << c.extent << " in unit " << c.unitCode;
+    }
+}
+
 TEST(MillimetreSize, KnowsOnlyInchesAndCentimetres)
 {
     const uint32_t unknown[] = { 0, 3, 4, 0x80000000u, 0xFFFFFFFFu };

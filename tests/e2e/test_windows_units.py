@@ -1,12 +1,13 @@
-"""The unit tests built as a 32-bit Windows program, run under Wine: the field
-texts computed by the 32-bit build, and the run-time driver binding against
-the simulated driver with Wine's real loader."""
+"""The unit tests built as a Windows program of the bitness under test, run
+under Wine: the field texts computed by that build (the 32-bit one computes in
+x87 registers), and the run-time driver binding against the simulated driver
+with Wine's real loader."""
 
 import shutil
 import subprocess
 import unittest
 
-from harness import WIN32_DIR, WineSession, windows_path
+from harness import BITS, WINE, WIN_DIR, WineSession, windows_path
 
 
 def setUpModule():
@@ -14,15 +15,15 @@ def setUpModule():
     session = unittest.enterModuleContext(WineSession())
 
 
-class Win32UnitTests(unittest.TestCase):
-    def test_pass_in_the_32_bit_build(self):
-        folder = session.dir / "win32-units"
+class WindowsUnitTests(unittest.TestCase):
+    def test_pass_in_the_windows_build(self):
+        folder = session.dir / "windows-units"
         folder.mkdir()
-        shutil.copy(WIN32_DIR / "win32_tests.exe", folder)
+        shutil.copy(WIN_DIR / "windows_tests.exe", folder)
         env = session.env("en", ";wintab32=n")
-        env["SIMTAB_VARIANTS"] = windows_path(WIN32_DIR / "simtab")
+        env["SIMTAB_VARIANTS"] = windows_path(WIN_DIR / "simtab")
         with open(folder / "output.txt", "w+b") as output:
-            done = subprocess.run(["wine", str(folder / "win32_tests.exe")], cwd=folder, env=env,
+            done = subprocess.run([WINE, str(folder / "windows_tests.exe")], cwd=folder, env=env,
                                   stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT,
                                   timeout=600)
             output.seek(0)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <string.h>
 
 #include <fstream>
@@ -20,8 +21,54 @@ std::string ProgramFolder()
     return path;
 }
 
+// The binding's lookups of driver functions, counted: this program's import of
+// GetProcAddress is pointed at a stand-in that counts and passes the call on.
+int lookups;
+FARPROC (WINAPI *systemGetProcAddress)(HMODULE, LPCSTR);
+
+FARPROC WINAPI CountingGetProcAddress(HMODULE module, LPCSTR name)
+{
+    ++lookups;
+    return systemGetProcAddress(module, name);
+}
+
+// Finds KERNEL32's GetProcAddress among this program's imports (by name, in
+// the import name table) and replaces its address in the import address table.
+bool CountLookups()
+{
+    BYTE *base = (BYTE *)GetModuleHandleA(NULL);
+    IMAGE_NT_HEADERS *headers = (IMAGE_NT_HEADERS *)(base + ((IMAGE_DOS_HEADER *)base)->e_lfanew);
+    DWORD imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+    for (IMAGE_IMPORT_DESCRIPTOR *library = (IMAGE_IMPORT_DESCRIPTOR *)(base + imports); library->Name; ++library) {
+        if (lstrcmpiA((const char *)(base + library->Name), "KERNEL32.dll") != 0)
+            continue;
+        IMAGE_THUNK_DATA *names = (IMAGE_THUNK_DATA *)(base + library->OriginalFirstThunk);
+        IMAGE_THUNK_DATA *addresses = (IMAGE_THUNK_DATA *)(base + library->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++addresses) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                continue;
+            IMAGE_IMPORT_BY_NAME *import = (IMAGE_IMPORT_BY_NAME *)(base + names->u1.AddressOfData);
+            if (strcmp((const char *)import->Name, "GetProcAddress") != 0)
+                continue;
+            DWORD protection;
+            if (!VirtualProtect(&addresses->u1.Function, sizeof addresses->u1.Function, PAGE_READWRITE, &protection))
+                return false;
+            systemGetProcAddress = (FARPROC (WINAPI *)(HMODULE, LPCSTR))addresses->u1.Function;
+            addresses->u1.Function = (ULONG_PTR)CountingGetProcAddress;
+            VirtualProtect(&addresses->u1.Function, sizeof addresses->u1.Function, protection, &protection);
+            return true;
+        }
+    }
+    return false;
+}
+
 class DriverBinding : public ::testing::Test {
 protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(CountLookups()) << "GetProcAddress is not among this program's imports";
+    }
+
     std::string driverPath = ProgramFolder() + "\\Wintab32.dll";
     std::string logPath = ProgramFolder() + "\\binding.log";
 
@@ -134,9 +181,24 @@ TEST_F(DriverBinding, LoadsTheLibraryOnceAndPassesArgumentsThrough)
 
     EXPECT_EQ(1, Count("attach"));
     EXPECT_EQ(1, Count("WTInfoA 100 12 buffer -> 16"));
+    // The handle reaches the driver whole (64 bits in a 64-bit program).
     char packetLine[64];
-    wsprintfA(packetLine, "WTPacket 0x%X 7 -> 0", (UINT)(UINT_PTR)handle);
+    snprintf(packetLine, sizeof packetLine, "WTPacket 0x%llX 7 -> 0", (unsigned long long)(UINT_PTR)handle);
     EXPECT_EQ(1, Count(packetLine));
+}
+
+TEST_F(DriverBinding, ResolvesEachFunctionOncePerLoad)
+{
+    InstallDriver("standard");
+    int before = lookups;
+    ExpectEveryFunctionBound();
+    ExpectEveryFunctionBound();
+    EXPECT_EQ(before + 4, lookups);
+
+    ReleaseTabletDriver();
+    ExpectEveryFunctionBound();
+    ExpectEveryFunctionBound();
+    EXPECT_EQ(before + 8, lookups);
 }
 
 TEST_F(DriverBinding, ReleaseFreesTheLibraryAndTheNextCallBindsAfresh)
@@ -186,7 +248,9 @@ TEST_F(DriverBinding, AMissingFunctionAnswersZeroWhileTheOthersWork)
     LOGCONTEXTA context = {};
     EXPECT_EQ(NULL, WTOpenA(NULL, &context, FALSE));
     EXPECT_NE(0u, WTInfoA(WTI_INTERFACE, IFC_WINTABID, text));
+    int before = lookups;
     EXPECT_EQ(NULL, WTOpenA(NULL, &context, FALSE));
+    EXPECT_EQ(before + 1, lookups); // looked up again on every call
     EXPECT_FALSE(WTClose((HCTX)0x5301));
     EXPECT_EQ(1, Count("attach"));
 }
