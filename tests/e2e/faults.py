@@ -20,7 +20,7 @@ import sys
 import time
 from dataclasses import dataclass, field, replace
 
-from harness import WineSession
+from harness import BITS, WineSession
 
 TEXT_BUFFER = 2048
 NOT_INSTALLED = {"en": "Driver not installed !", "de": "Treiber nicht installiert !"}
@@ -590,7 +590,7 @@ def main():
     parser.add_argument("--seed", type=int, default=int(time.time()), help="seed (default: the clock)")
     args = parser.parse_args()
 
-    print(f"{args.runs} runs, seed {args.seed}", flush=True)
+    print(f"{args.runs} runs of the {BITS}-bit build, seed {args.seed}", flush=True)
     start = time.monotonic()
     failures = 0
     with WineSession() as session:
