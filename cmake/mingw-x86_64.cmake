@@ -1,12 +1,3 @@
-# Cross toolchain: 64-bit Windows programs built with MinGW-w64 on Linux.
-set(CMAKE_SYSTEM_NAME Windows)
+# 64-bit Windows programs.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-# Debian's -posix compilers: GoogleTest needs std::mutex, which the win32
-# thread model's C++ library lacks. Everything is linked statically.
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)
