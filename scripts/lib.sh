@@ -1,5 +1,5 @@
 # Sourced by the scripts: which Windows bitnesses this machine runs under Wine,
-# and one-line failures.
+# the cross toolchain of each, and one-line failures.
 
 WINE32=/usr/lib/wine/wine
 WINE64=/usr/lib/wine/wine64
@@ -8,6 +8,11 @@ WINE64=/usr/lib/wine/wine64
 fail() {
     echo "$(basename "$0"): $*" >&2
     exit 1
+}
+
+# The CMake toolchain file of the MinGW cross build of a bitness (32 or 64).
+mingw_toolchain() {
+    if [ "$1" = 32 ]; then echo cmake/mingw-i686.cmake; else echo cmake/mingw-x86_64.cmake; fi
 }
 
 # The Wine loader of a bitness. /usr/bin/wine starts the 32-bit loader
