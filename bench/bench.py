@@ -8,12 +8,15 @@ on both alike, and each figure is set beside the other program's.
 
     python3 bench/bench.py     (scripts/bench builds first, then runs this)
 
-The Win32 build tree is the harness's (TABTEST_WIN32_DIR, default
-build/win32); it must hold tabtest.exe, baseline.exe, benchrun.exe, probe.exe
-and the simulated driver.
+The build and the Wine loader are the end-to-end harness's: TABTEST_BITS 32
+or 64 picks build/win32 or build/win64 (TABTEST_WIN_DIR names another tree),
+which must hold tabtest.exe, baseline.exe, benchrun.exe, probe.exe and the
+simulated driver.
 """
 
 import collections
+import os
+import platform
 import re
 import shutil
 import signal
@@ -25,38 +28,57 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
-from harness import WIN32_DIR, Call, WineSession, parse_line, windows_path  # noqa: E402
+try:
+    from harness import BITS, WIN_DIR, WINE, Call, WineSession, parse_line, windows_path  # noqa: E402
+except (RuntimeError, ValueError) as error:
+    sys.exit(f"bench: {error}: set TABTEST_BITS to 32 or 64, or run scripts/bench [--bits 32|64]")
 
 PROGRAM, BASELINE = "tabtest.exe", "baseline.exe"
 PROGRAMS = (PROGRAM, BASELINE)
 ROUNDS = 8             # interleaved rounds of every timed kind of run
 STARTUPS = 5           # start-ups of each program per round (the noisiest figure)
-FLOODS = 2             # throughput runs of each program per round
+FLOODS = 2             # throughput runs of each program and pen motion per round
 FLOOD = 2000           # packets of a throughput run; the queue keeps them all
 RATES = (200, 1000)    # packets per second of the latency runs, 2 s each
 QUEUE = 8              # the driver's queue in the latency runs (see README)
-CALL_PACKETS = 20      # packets of the traced run that counts calls
-PEN_X_FIELD = 1011     # IDC_PEN_X (tabtest/resource.h): shows the last packet's X
+CALL_PACKETS = 20      # packets of a traced run that counts calls
 EXE_LIMIT = 24576      # bytes
-THROUGHPUT_TARGET = 0.95
+STROKE_THROUGHPUT_TARGET = 1.25
 STARTUP_TARGET = 1.10
 SETUP_LIMIT = 300      # seconds for the X server, the Wine prefix and wineserver
 RUN_LIMIT = 180        # seconds for one run of a program
 
-FLOOR = collections.Counter({"wintab32.WTPacket": 1, "user32.SetDlgItemInt": 3})
-PACKET_MESSAGE = "WM_USER+31728"   # WT_PACKET (0x7FF0) as Wine's relay trace names it
+# The pen touches down at PEN_START with button 1 pressed, then each packet
+# moves it by the motion's step, the button held: a stroke moves X and Y on
+# every packet, a resting pen sends identical packets.
+PEN_START = (5000, 3000)
+MOTIONS = {"stroke": (3, 2), "resting pen": (0, 0)}
+STROKE, RESTING = MOTIONS
 
-_CALL = re.compile(r"^(\w{4}):(?:Call|CALL) (\w+)\.(\w+)\(.*\) ret=([0-9a-f]{8})$")
-_DIALOG = re.compile(r"^(\w{4}):(Call|Ret ) dialog proc \w+ \(hwnd=\w+,msg=([^,]+),")
-_LOADED = re.compile(r'^(\w{4}):trace:loaddll:build_module Loaded L"[^"]*\\\\([^"\\]+)" at ([0-9A-F]{8}): native')
+FLOOR = collections.Counter({"wintab32.WTPacket": 1, "user32.SetDlgItemInt": 3})
+BINDING = collections.Counter({"kernel32.GetProcAddress": 1})
+STROKE_PACKET = collections.Counter({"wintab32.WTPacket": 1, "user32.SetDlgItemInt": 2})
+RESTING_PACKET = collections.Counter({"wintab32.WTPacket": 1})
+PACKET_MESSAGE = "WM_USER+31728"   # WT_PACKET (0x7FF0) as Wine's relay trace names it
+DRIVER_FUNCTIONS = ("WTInfoA", "WTOpenA", "WTClose", "WTPacket")
+
+_CALL = re.compile(r"^(\w{4}):(?:Call|CALL) (\w+)\.(\w+)\(.*\) ret=([0-9a-f]+)$")
+_DIALOG = re.compile(r"^(\w{4}):(Call|Ret ) dialog proc \w+ \(hwnd=\w+,msg=([^,]+),wp=(\w+),lp=(\w+)\)")
+_LOADED = re.compile(r'^(\w{4}):trace:loaddll:build_module Loaded L"[^"]*\\\\([^"\\]+)" at ([0-9A-F]+): native')
 
 
 class BenchError(Exception):
-    """The benchmark could not measure: the message says why."""
+    """The benchmark could not measure. The message is one line that says
+    what failed and what to do; details, when given, are printed above it."""
+
+    def __init__(self, message, details=""):
+        super().__init__(message)
+        self.details = details
 
 
 def _alarm(signum, frame):
-    raise BenchError(f"Wine or the X server did not start within {SETUP_LIMIT} s")
+    raise BenchError(f"Wine or the X server did not start within {SETUP_LIMIT} s: "
+                     "check that Xvfb and Wine run (scripts/test -L e2e), then run scripts/bench again")
 
 
 def _terminate(signum, frame):
@@ -69,10 +91,18 @@ def progress(text):
 
 # ------------------------------------------------------------------ runs
 
+def pen_script(motion, packets, rate=None):
+    """The pen script of `packets` packets in this motion, posted at once or
+    at `rate` packets per second; answers it and the last packet's X."""
+    (x, y), (dx, dy) = PEN_START, MOTIONS[motion]
+    pace = f"rate {packets - 1} {rate}" if rate else f"flood {packets - 1}"
+    return f"report {x} {y} 1\n{pace} {dx} {dy}\n", x + dx * (packets - 1)
+
+
 def start_run(session, program, scenario):
     """A run folder with both programs, the driver and the scenario."""
     folder, env = session.prepare(scenario=scenario)
-    shutil.copy(WIN32_DIR / BASELINE, folder)
+    shutil.copy(WIN_DIR / BASELINE, folder)
     return folder, env
 
 
@@ -83,15 +113,16 @@ def driver_log(folder):
 
 def failure(program, folder, what):
     output = (folder / "output.txt").read_text(errors="replace").strip()
-    return BenchError(f"{program}: {what}\n  output: {output}\n  driver log (end): "
-                      + " | ".join(driver_log(folder)[-6:]))
+    return BenchError(f"{program}: {what}; the lines above show its output and the driver log's end; "
+                      "run scripts/test -L e2e to see whether the program works under Wine here",
+                      f"  output: {output}\n  driver log (end): " + " | ".join(driver_log(folder)[-6:]))
 
 
 def bench_run(session, program, scenario, last_x=None):
     """Runs the program under benchrun.exe; answers benchrun's figures
     (visible_us, peak_bytes) and the driver log."""
     folder, env = start_run(session, program, scenario)
-    command = ["wine", str(WIN32_DIR / "benchrun.exe"), windows_path(folder / program)]
+    command = [WINE, str(WIN_DIR / "benchrun.exe"), windows_path(folder / program)]
     if last_x is not None:
         command.append(str(last_x))
     process = session.spawn(command, env, folder)
@@ -116,7 +147,8 @@ def first_stats(log):
     for line in log:
         if line.startswith("stats "):
             return Call(line)
-    raise BenchError("the driver log has no stats line")
+    raise BenchError("the driver log has no stats line: the simulated driver was not closed; "
+                     "run scripts/test -L e2e to see whether the program works under Wine here")
 
 
 def startup_run(session, program):
@@ -124,21 +156,32 @@ def startup_run(session, program):
     return figures["visible_us"] / 1000
 
 
-def throughput_run(session, program):
-    scenario = f"log off\nqueue {FLOOD}\nwaitfile go\nflood {FLOOD}\n"
-    figures, log = bench_run(session, program, scenario, FLOOD)
+def throughput_run(session, program, motion):
+    """A flood of FLOOD packets in this motion. The resting pen's last packet
+    moves X by one, so that benchrun.exe sees the end."""
+    steps, last_x = pen_script(motion, FLOOD)
+    packets = FLOOD
+    if motion == RESTING:
+        steps += "flood 1 1 0\n"
+        last_x += 1
+        packets += 1
+    scenario = f"log off\nqueue {packets}\nwaitfile go\n{steps}"
+    figures, log = bench_run(session, program, scenario, last_x)
     stats = first_stats(log)
-    if stats["read"] != FLOOD or stats["dropped"] != 0:
-        raise BenchError(f"{program}: the flood was not read whole: {stats.line}")
+    if stats["read"] != packets or stats["dropped"] != 0:
+        raise BenchError(f"{program}: the flood ({motion}) was not read whole: {stats.line}; "
+                         "run the benchmark again, on a less busy machine if it keeps happening")
     seconds = (stats["last_read"] - stats["first_post"]) / 1e6
-    return FLOOD / seconds, figures["peak_bytes"]
+    return packets / seconds, figures["peak_bytes"]
 
 
 def latency_run(session, program, rate):
-    """Post-to-read times (ms) of the packets read, and the packets dropped."""
+    """Post-to-read times (ms) of the packets read in a stroke paced at
+    `rate`, and the packets dropped."""
     count = 2 * rate
-    scenario = f"queue {QUEUE}\nwaitfile go\nrate {count} {rate}\n"
-    _, log = bench_run(session, program, scenario, count)
+    steps, last_x = pen_script(STROKE, count, rate)
+    scenario = f"queue {QUEUE}\nwaitfile go\n{steps}"
+    _, log = bench_run(session, program, scenario, last_x)
     # A post line may follow the read of its packet: the driver logs the
     # post once PostMessage has returned, with the time taken before it.
     calls = [Call(line) for line in log]
@@ -147,7 +190,8 @@ def latency_run(session, program, rate):
                  for call in calls if call.name == "WTPacket" and call.result == 1]
     stats = first_stats(log)
     if stats["posted"] != count:
-        raise BenchError(f"{program}: {stats['posted']} of {count} packets posted at {rate}/s")
+        raise BenchError(f"{program}: {stats['posted']} of {count} packets posted at {rate}/s; "
+                         "run the benchmark again, on a less busy machine if it keeps happening")
     return latencies, stats["dropped"]
 
 
@@ -160,17 +204,26 @@ def image_size(path):
     return struct.unpack_from("<I", data, header + 24 + 56)[0]
 
 
-def calls_run(session, program):
+def calls_run(session, program, motion):
     """Runs the program under Wine's relay trace with a flood of
-    CALL_PACKETS packets; answers the calls its own code made up to the end
-    of WM_INITDIALOG and the calls made in each packet message."""
-    folder, env = start_run(session, program, f"queue {CALL_PACKETS}\nwaitfile go\nflood {CALL_PACKETS}\n")
-    env["WINEDEBUG"] = "+relay,+snoop,+loaddll"
-    process = session.spawn(["wine", program], env, folder)
+    CALL_PACKETS packets in this motion; answers the calls its own code made
+    up to the end of WM_INITDIALOG and the calls made in each packet
+    message."""
+    steps, _ = pen_script(motion, CALL_PACKETS)
+    folder, env = start_run(session, program, f"queue {CALL_PACKETS}\nwaitfile go\n{steps}")
+    env["WINEDEBUG"] = "+relay,+loaddll"
+    process = session.spawn([WINE, program], env, folder)
     try:
         probe(session, program, folder, ["wait-dialog"])
         (folder / "go").touch()
-        probe(session, program, folder, [f"wait-text {PEN_X_FIELD} {CALL_PACKETS}", "click 1", "wait-gone"])
+        # The resting pen's fields do not change: the driver log tells when
+        # every packet has been read. OK is handled after the last packet.
+        deadline = time.monotonic() + RUN_LIMIT
+        while sum(line.startswith("WTPacket ") for line in driver_log(folder)) < CALL_PACKETS:
+            if time.monotonic() > deadline or process.poll() is not None:
+                raise failure(program, folder, f"the traced program did not read {CALL_PACKETS} packets")
+            time.sleep(0.1)
+        probe(session, program, folder, ["click 1", "wait-gone"])
         process.wait(timeout=RUN_LIMIT)
     except subprocess.TimeoutExpired:
         raise failure(program, folder, f"the traced program did not end within {RUN_LIMIT} s") from None
@@ -179,7 +232,7 @@ def calls_run(session, program):
             process.kill()
             process.wait()
     return count_calls((folder / "output.txt").read_text(errors="replace").splitlines(),
-                       program, image_size(WIN32_DIR / program))
+                       driver_log(folder), program, image_size(WIN_DIR / program))
 
 
 def probe(session, program, folder, commands):
@@ -191,9 +244,15 @@ def probe(session, program, folder, commands):
         raise failure(program, folder, f"probe {commands} failed: {lines}")
 
 
-def count_calls(lines, program, size):
+def count_calls(lines, log, program, size):
+    """The program's calls at start-up and in each packet message: its calls
+    into Windows and the C runtime from the relay trace (those whose return
+    address lies in the .exe), its calls into the driver from the driver's log,
+    which has one line per call (Wine's trace does not show calls into a
+    native library in 64-bit processes). A packet message's WTPacket calls are
+    those for its context and serial."""
+    startup, reads = driver_calls(log, program)
     thread, base = None, None
-    startup = collections.Counter()
     packets = []
     messages = []          # the dialog procedure's messages being handled
     in_startup = True
@@ -209,7 +268,8 @@ def count_calls(lines, program, size):
             message = dialog[3]
             if dialog[2] == "Call":
                 if message == PACKET_MESSAGE and PACKET_MESSAGE not in messages:
-                    packets.append(collections.Counter())
+                    read = int(dialog[5], 16), int(dialog[4], 16)   # context, serial
+                    packets.append(collections.Counter({"wintab32.WTPacket": reads.pop(read, 0)}))
                 messages.append(message)
             else:
                 messages.pop()
@@ -224,8 +284,28 @@ def count_calls(lines, program, size):
             elif PACKET_MESSAGE in messages:
                 packets[-1][name] += 1
     if base is None or len(packets) != CALL_PACKETS:
-        raise BenchError(f"{program}: the relay trace shows {len(packets)} of {CALL_PACKETS} packets")
+        raise BenchError(f"{program}: the relay trace shows {len(packets)} of {CALL_PACKETS} packets; "
+                         "run scripts/test -L e2e to see whether the program works under Wine here")
+    if reads:
+        raise BenchError(f"{program}: WTPacket was called for packets of no message ({sorted(reads)}); "
+                         "the table counts the reads of each message's own packet")
     return startup, packets
+
+
+def driver_calls(log, program):
+    """The driver calls at start-up (before the first packet read), and the
+    WTPacket calls by context and serial."""
+    startup = collections.Counter()
+    reads = collections.Counter()
+    for call in (Call(line) for line in log if line.split(" ", 1)[0] in DRIVER_FUNCTIONS):
+        if call.name == "WTPacket":
+            reads[call.args[0], call.args[1]] += 1
+        elif not reads:
+            startup[f"wintab32.{call.name}"] += 1
+        elif call.name != "WTClose":
+            raise BenchError(f"{program}: {call.name} was called while packets came; "
+                             "the table counts only WTPacket in packet messages")
+    return startup, reads
 
 
 # ------------------------------------------------------------------ figures
@@ -274,9 +354,18 @@ def row(label, program, baseline, note=""):
     print(f"{label:<38} {program:<24} {baseline:<24} {note}")
 
 
-def wine_version():
-    done = subprocess.run(["wine", "--version"], capture_output=True, text=True, timeout=30)
-    return done.stdout.strip()
+def machine():
+    """Cores, processor, system and Wine of this machine, in one line."""
+    processor = ""
+    try:
+        with open("/proc/cpuinfo") as info:
+            processor = next((line.split(":", 1)[1].strip() for line in info if line.startswith("model name")), "")
+        system = platform.freedesktop_os_release()["PRETTY_NAME"]
+    except (OSError, KeyError):
+        system = platform.system()
+    done = subprocess.run([WINE, "--version"], capture_output=True, text=True, timeout=60)
+    return (f"{os.cpu_count()} cores{f' ({processor})' if processor else ''}, {system}, "
+            f"kernel {platform.release()}, {done.stdout.strip()} ({WINE})")
 
 
 def target(passed, text):
@@ -285,55 +374,72 @@ def target(passed, text):
 
 def measure(session):
     calls = {}
-    for program in PROGRAMS:
-        progress(f"bench: counting calls of {program} (relay trace)")
-        calls[program] = calls_run(session, program)
+    for motion in MOTIONS:
+        for program in PROGRAMS:
+            progress(f"bench: counting calls of {program}, {motion} (relay trace)")
+            calls[program, motion] = calls_run(session, program, motion)
 
     for program in PROGRAMS:
         startup_run(session, program)   # warm-up, not counted
 
     startup = collections.defaultdict(list)
-    throughput = collections.defaultdict(list)
+    throughput = collections.defaultdict(lambda: collections.defaultdict(list))
     peak = collections.defaultdict(list)
     latency = collections.defaultdict(list)
     dropped = collections.defaultdict(list)
+    load = [os.getloadavg()[0]]
     for number in range(ROUNDS):
         progress(f"bench: round {number + 1} of {ROUNDS}")
         order = PROGRAMS if number % 2 == 0 else PROGRAMS[::-1]
         for pair in range(STARTUPS):
             for program in order if pair % 2 == 0 else order[::-1]:
                 startup[program].append(startup_run(session, program))
-        for pair in range(FLOODS):
-            for program in order if pair % 2 == 0 else order[::-1]:
-                rate, bytes_ = throughput_run(session, program)
-                throughput[program].append(rate)
-                peak[program].append(bytes_ / 1024)
+        for motion in MOTIONS:
+            for pair in range(FLOODS):
+                for program in order if pair % 2 == 0 else order[::-1]:
+                    rate, bytes_ = throughput_run(session, program, motion)
+                    throughput[motion][program].append(rate)
+                    if motion == STROKE:
+                        peak[program].append(bytes_ / 1024)
         for rate in RATES:
             for program in order:
                 times, drops = latency_run(session, program, rate)
                 latency[program, rate] += times
                 dropped[program, rate].append(drops)
-    return calls, startup, throughput, peak, latency, dropped
+        load.append(os.getloadavg()[0])
+    return calls, startup, throughput, peak, latency, dropped, load
 
 
-def report(calls, startup, throughput, peak, latency, dropped):
+def calls_target(packets, first, rest, text):
+    """The first packet writes all three fields (they start empty) and may
+    bind WTPacket on its first use, once per process; every later packet
+    makes exactly the calls `rest`."""
+    target(packets[0] in (first, first + BINDING) and all(counter == rest for counter in packets[1:]),
+           f"{text}: {PROGRAM} {packet_calls(packets)}")
+
+
+def report(calls, startup, throughput, peak, latency, dropped, load):
     program, baseline = PROGRAMS
-    print(f"tabtest benchmarks: {program} beside {baseline} (the floor), {wine_version()}, "
+    print(f"tabtest benchmarks, {BITS}-bit build ({WIN_DIR}): {program} beside {baseline} (the floor), "
           f"{ROUNDS} interleaved rounds; median [min-max]")
+    print(f"machine: {machine()}")
+    print(f"load: 1-minute load average {spread(load, 2)} (sampled before the first round and after each)")
     row("", program, baseline, "program/baseline, run by run")
-    startup_calls = {name: calls[name][0] for name in PROGRAMS}
-    packets = {name: calls[name][1] for name in PROGRAMS}
+    startup_calls = {name: calls[name, STROKE][0] for name in PROGRAMS}
     row("calls at start-up (own code)", str(sum(startup_calls[program].values())),
         str(sum(startup_calls[baseline].values())))
     for name in PROGRAMS:
         print(f"  {name}: {by_library(startup_calls[name])}")
-    print(f"calls per packet (floor {sum(FLOOR.values())}: {describe(FLOOR)}):")
-    for name in PROGRAMS:
-        print(f"  {name}: {packet_calls(packets[name])}")
+    for motion in MOTIONS:
+        print(f"calls per packet, {motion} (floor {sum(FLOOR.values())}: {describe(FLOOR)}):")
+        for name in PROGRAMS:
+            print(f"  {name}: {packet_calls(calls[name, motion][1])}")
 
-    ratio_throughput, ratios = paired_ratio(throughput)
-    row(f"throughput, flood of {FLOOD} (packets/s)", spread(throughput[program]),
-        spread(throughput[baseline]), ratios)
+    ratios_by_motion = {}
+    for motion in MOTIONS:
+        ratios_by_motion[motion], ratios = paired_ratio(throughput[motion])
+        row(f"throughput, {motion} (packets/s)", spread(throughput[motion][program]),
+            spread(throughput[motion][baseline]), ratios)
     for rate in RATES:
         cells = [f"{statistics.median(latency[name, rate]):.2f} / {p99(latency[name, rate]):.2f}"
                  for name in PROGRAMS]
@@ -344,20 +450,20 @@ def report(calls, startup, throughput, peak, latency, dropped):
     ratio_startup, ratios = paired_ratio(startup)
     row("start-up to visible dialog (ms)", spread(startup[program], 1), spread(startup[baseline], 1),
         ratios)
-    sizes = {name: (WIN32_DIR / name).stat().st_size for name in PROGRAMS}
+    sizes = {name: (WIN_DIR / name).stat().st_size for name in PROGRAMS}
     row(".exe size (bytes)", str(sizes[program]), str(sizes[baseline]))
     row("peak working set (KiB)", spread(peak[program]), spread(peak[baseline]), paired_ratio(peak)[1])
 
     print()
-    # The program binds WTPacket, like every driver function, on its first
-    # use: the first packet's one GetProcAddress is that binding, made once
-    # per process, not work per packet.
-    first, *rest = packets[program]
-    binding = collections.Counter({"kernel32.GetProcAddress": 1})
-    target(first in (FLOOR, FLOOR + binding) and all(counter == FLOOR for counter in rest),
-           f"calls per packet equal the floor, but for the binding of WTPacket on its first use "
-           f"({program}: {packet_calls(packets[program])})")
-    target(ratio_throughput >= THROUGHPUT_TARGET, f"throughput ratio {ratio_throughput:.3f} >= {THROUGHPUT_TARGET}")
+    calls_target(calls[program, STROKE][1], FLOOR, STROKE_PACKET,
+                 f"{STROKE}: at most {sum(STROKE_PACKET.values())} calls per packet "
+                 f"({describe(STROKE_PACKET)}) after the first")
+    calls_target(calls[program, RESTING][1], FLOOR, RESTING_PACKET,
+                 f"{RESTING}: {sum(RESTING_PACKET.values())} call per packet ({describe(RESTING_PACKET)}) "
+                 "after the first")
+    ratio = ratios_by_motion[STROKE]
+    target(ratio >= STROKE_THROUGHPUT_TARGET,
+           f"throughput ratio, {STROKE}: {ratio:.3f} >= {STROKE_THROUGHPUT_TARGET}")
     low, high = RATES
     drops = {key: sum(values) for key, values in dropped.items()}
     target(drops[program, low] == 0, f"no drops at {low}/s ({drops[program, low]})")
@@ -369,12 +475,12 @@ def report(calls, startup, throughput, peak, latency, dropped):
 
 def main():
     signal.signal(signal.SIGTERM, _terminate)
-    for tool in ("wine", "wineserver", "Xvfb"):
+    for tool in (WINE, "wineserver", "Xvfb"):
         if shutil.which(tool) is None:
             raise BenchError(f"{tool} is not installed: run scripts/setup")
     for name in (PROGRAM, BASELINE, "benchrun.exe", "probe.exe", "simtab/standard/Wintab32.dll"):
-        if not (WIN32_DIR / name).exists():
-            raise BenchError(f"{WIN32_DIR / name} is missing: build the Win32 tree (scripts/build)")
+        if not (WIN_DIR / name).exists():
+            raise BenchError(f"{WIN_DIR / name} is missing: build it with scripts/build")
     started = time.monotonic()
     session = WineSession()
     signal.signal(signal.SIGALRM, _alarm)
@@ -382,13 +488,14 @@ def main():
     try:
         session.__enter__()
     except (RuntimeError, OSError, subprocess.SubprocessError) as error:
-        raise BenchError(f"Wine or the X server could not be started: {error}") from None
+        raise BenchError(f"Wine or the X server could not be started ({error}): "
+                         "run scripts/setup, then scripts/test -L e2e to see what fails") from None
     finally:
         signal.alarm(0)
     try:
         # Every call of the program's own code in the relay trace: Wine
         # leaves out a few (SetLastError, TlsGetValue, ...) unless told not to.
-        subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\Debug", "/v", "RelayExclude",
+        subprocess.run([WINE, "reg", "add", r"HKCU\Software\Wine\Debug", "/v", "RelayExclude",
                         "/d", "", "/f"], env=session.env("en"), capture_output=True, check=True,
                        timeout=60)
         figures = measure(session)
@@ -402,5 +509,14 @@ if __name__ == "__main__":
     try:
         main()
     except BenchError as error:
+        if error.details:
+            print(error.details, file=sys.stderr)
         print(f"bench: {error}", file=sys.stderr)
+        sys.exit(2)
+    except (OSError, subprocess.SubprocessError) as error:
+        print(f"bench: a Wine command or file operation failed ({error}): "
+              "run scripts/setup, then scripts/test -L e2e to see what fails", file=sys.stderr)
+        sys.exit(2)
+    except KeyboardInterrupt:
+        print("bench: interrupted; nothing was measured", file=sys.stderr)
         sys.exit(2)

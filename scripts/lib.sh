@@ -66,3 +66,30 @@ find_wine_bits() {
             fail "TABTEST_BITS=$TABTEST_BITS: use 32 or 64, or leave it unset for every bitness this machine runs" ;;
     esac
 }
+
+# Sets BITS to the build a script runs: REQUESTED (32 or 64) if given,
+# otherwise 32 where this machine runs it, else 64. Prints one line saying
+# which and why; requesting 32 where it cannot run is an error.
+choose_bits() {
+    local requested=$1 why32
+    why32=$(why_no_wine32)
+    case $requested in
+        "")
+            if [ -z "$why32" ]; then
+                BITS=32
+                echo "$(basename "$0"): the 32-bit build (the main product; --bits 64 for the 64-bit one)"
+            else
+                BITS=64
+                echo "$(basename "$0"): the 64-bit build, as $why32"
+            fi ;;
+        32)
+            [ -z "$why32" ] || fail "--bits 32 cannot run here: $why32; use --bits 64"
+            BITS=32
+            echo "$(basename "$0"): the 32-bit build, as --bits 32 asks" ;;
+        64)
+            BITS=64
+            echo "$(basename "$0"): the 64-bit build, as --bits 64 asks" ;;
+        *)
+            fail "--bits $requested: use 32 or 64" ;;
+    esac
+}

@@ -87,13 +87,13 @@ typedef struct InfoAnswer {
 } InfoAnswer;
 
 enum StepKind {
-    STEP_PEN, STEP_BUTTONS, STEP_WAIT, STEP_WAITFILE, STEP_FLOOD, STEP_RATE,
+    STEP_PEN, STEP_BUTTONS, STEP_REPORT, STEP_WAIT, STEP_WAITFILE, STEP_FLOOD, STEP_RATE,
     STEP_POST, STEP_POST_OPEN, STEP_POST_OTHER, STEP_OTHER, STEP_DONE
 };
 
 typedef struct Step {
     StepKind    kind;
-    LONG        value[3];
+    LONG        value[4];
     const char *path;   // waitfile
 } Step;
 
@@ -600,12 +600,21 @@ static Step *NewStep(StepKind kind)
     return step;
 }
 
-// A pen script step with `count` numbers; for `rate` the second (packets per
-// second) must be positive, and counts and pauses may not be negative.
+// A pen script step with `count` numbers; `flood` and `rate` may add two,
+// the pen's move per packet (1 0 when left out). For `rate` the second number
+// (packets per second) must be positive, and counts and pauses may not be
+// negative.
 static BOOL ParseNumberStep(const char *text, StepKind kind, int count)
 {
-    LONG v[3];
-    if (!ReadNumbers(&text, v, count) || !AtEnd(text))
+    LONG v[4] = {};
+    if (!ReadNumbers(&text, v, count))
+        return FALSE;
+    if (kind == STEP_FLOOD || kind == STEP_RATE) {
+        v[count] = 1;
+        if (!AtEnd(text) && !ReadNumbers(&text, &v[count], 2))
+            return FALSE;
+    }
+    if (!AtEnd(text))
         return FALSE;
     if ((kind == STEP_WAIT || kind == STEP_FLOOD || kind == STEP_RATE) && v[0] < 0)
         return FALSE;
@@ -614,7 +623,7 @@ static BOOL ParseNumberStep(const char *text, StepKind kind, int count)
     Step *step = NewStep(kind);
     if (step == NULL)
         return FALSE;
-    memcpy(step->value, v, count * sizeof v[0]);
+    memcpy(step->value, v, sizeof v);
     return TRUE;
 }
 
@@ -708,6 +717,8 @@ static BOOL ParseLine(const char *line)
         return ParseNumberStep(text, STEP_PEN, 2);
     if (strcmp(word, "buttons") == 0)
         return ParseNumberStep(text, STEP_BUTTONS, 1);
+    if (strcmp(word, "report") == 0)
+        return ParseNumberStep(text, STEP_REPORT, 3);
     if (strcmp(word, "wait") == 0)
         return ParseNumberStep(text, STEP_WAIT, 1);
     if (strcmp(word, "flood") == 0)
@@ -990,10 +1001,28 @@ static void SetButtons(DWORD buttons)
         SendPacket(scriptContext, penX, penY, penButtons);
 }
 
-// count moves of X += 1, the i-th due i/perSecond seconds after the first.
-// Sleep(1) while more than two milliseconds are left, then Sleep(0) until
-// the moment, which keeps the pace exact up to a thousand and more a second.
-static void MovePenPaced(LONG count, LONG perSecond)
+// A packet with these values whatever changed and whatever the masks, as
+// from a driver that passes on every report of the tablet.
+static void Report(LONG x, LONG y, DWORD buttons)
+{
+    penX = x;
+    penY = y;
+    penButtons = buttons;
+    SendPacket(scriptContext, penX, penY, penButtons);
+}
+
+// One packet of `flood` or `rate`: the pen moves by dx dy (wrapping at 32
+// bits); a move of 0 0 is a pen resting on the tablet, reported all the same.
+static void MovePenBy(LONG dx, LONG dy)
+{
+    Report((LONG)((DWORD)penX + (DWORD)dx), (LONG)((DWORD)penY + (DWORD)dy), penButtons);
+}
+
+// count packets, the pen moving by dx dy each, the i-th due i/perSecond
+// seconds after the first. Sleep(1) while more than two milliseconds are
+// left, then Sleep(0) until the moment, which keeps the pace exact up to a
+// thousand and more a second.
+static void MovePenPaced(LONG count, LONG perSecond, LONG dx, LONG dy)
 {
     LARGE_INTEGER start, now;
     LONGLONG twoMilliseconds = counterFrequency.QuadPart / 500;
@@ -1006,7 +1035,7 @@ static void MovePenPaced(LONG count, LONG perSecond)
                 break;
             Sleep(due - now.QuadPart > twoMilliseconds ? 1 : 0);
         }
-        MovePen(penX + 1, penY);
+        MovePenBy(dx, dy);
     }
 }
 
@@ -1025,6 +1054,9 @@ static void RunStep(const Step *step)
     case STEP_BUTTONS:
         SetButtons((DWORD)step->value[0]);
         break;
+    case STEP_REPORT:
+        Report(step->value[0], step->value[1], (DWORD)step->value[2]);
+        break;
     case STEP_WAIT:
         WaitForSingleObject(stopEvent, (DWORD)step->value[0]);
         break;
@@ -1033,10 +1065,10 @@ static void RunStep(const Step *step)
         break;
     case STEP_FLOOD:
         for (LONG i = 0; i < step->value[0] && !stopRequested; i++)
-            MovePen(penX + 1, penY);
+            MovePenBy(step->value[1], step->value[2]);
         break;
     case STEP_RATE:
-        MovePenPaced(step->value[0], step->value[1]);
+        MovePenPaced(step->value[0], step->value[1], step->value[2], step->value[3]);
         break;
     case STEP_POST:
         PostPacketMessage(scriptContext->owner, scriptContext->record.lcMsgBase,

@@ -102,6 +102,22 @@ static void OpenTabletContext(HWND dialog)
     openContext = WTOpenA(dialog, &context, TRUE);
 }
 
+// What the pen fields show, kept from one packet message to the next so that
+// a field is written only when its value changes: each write repaints the
+// field and resets a selection the user made in it.
+static BOOL penFieldsFilled; // false until the first packet; the fields start empty
+static UINT shownPenX;
+static UINT shownPenY;
+static UINT shownPenButtons;
+
+static void ShowPenField(HWND dialog, int field, UINT value, UINT *shown)
+{
+    if (penFieldsFilled && value == *shown)
+        return;
+    SetDlgItemInt(dialog, field, value, FALSE);
+    *shown = value;
+}
+
 static void ShowPacket(HWND dialog, WPARAM serial, LPARAM context)
 {
     // Room for a packet of every field, should a driver ignore the fields
@@ -114,9 +130,10 @@ static void ShowPacket(HWND dialog, WPARAM serial, LPARAM context)
     // A packet that has left the driver's queue keeps the values shown.
     if (!WTPacket((HCTX)context, (UINT)serial, &packet))
         return;
-    SetDlgItemInt(dialog, IDC_PEN_X, (UINT)packet.fields.pkX, FALSE);
-    SetDlgItemInt(dialog, IDC_PEN_Y, (UINT)packet.fields.pkY, FALSE);
-    SetDlgItemInt(dialog, IDC_PEN_BUTTONS, packet.fields.pkButtons, FALSE);
+    ShowPenField(dialog, IDC_PEN_X, (UINT)packet.fields.pkX, &shownPenX);
+    ShowPenField(dialog, IDC_PEN_Y, (UINT)packet.fields.pkY, &shownPenY);
+    ShowPenField(dialog, IDC_PEN_BUTTONS, packet.fields.pkButtons, &shownPenButtons);
+    penFieldsFilled = TRUE;
 }
 
 static void CloseTabletContext(HWND dialog)

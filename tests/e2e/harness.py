@@ -126,6 +126,7 @@ class App:
         self.controls = []    # last dump: index, id, class, style, x, y, w, h, visible, text
         self.by_id = {}       # last dump's controls by id (the labels share id 65535)
         self.texts = {}       # latest text seen per control id (dump or wait-text)
+        self.selections = {}  # latest selection seen per control id: (start, end)
         self.focus = None     # id of the focused control in the last dump
         self.visible = False  # the probe saw the dialog visible
         self.gone = False     # the probe saw the dialog gone
@@ -181,6 +182,8 @@ class App:
             self.focus = fields.get("id")
         elif word == "text":
             self.texts[fields["id"]] = fields["text"]
+        elif word == "selection":
+            self.selections[fields["id"]] = (fields["start"], fields["end"])
         elif word == "gone":
             self.gone = True
 

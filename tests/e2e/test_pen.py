@@ -57,11 +57,24 @@ def shows(app, x, y, buttons):
 
 def wait_for_log(app, found, what):
     """Waits until a line of the driver log satisfies `found`."""
+    wait_until(app, lambda: any(found(line) for line in app.log), what)
+
+
+def wait_until(app, done, what):
     deadline = time.monotonic() + LOG_WAIT_SECONDS
-    while not any(found(line) for line in app.log):
+    while not done():
         if time.monotonic() > deadline:
             raise AssertionError(f"the driver log never showed {what}\n" + app.report())
-        time.sleep(0.5)
+        time.sleep(0.1)
+
+
+def shown_after_reads(app, count):
+    """Waits until the program has asked the driver for `count` packets and
+    has handled the message of the last (a null message posted after it
+    returns once handled); answers the three pen fields' texts."""
+    wait_until(app, lambda: len(app.calls("WTPacket")) >= count, f"{count} packets read")
+    app.probe(WAIT + ["post 0 0 0", "dump"])
+    return app.text(PEN_X), app.text(PEN_Y), app.text(PEN_BUTTONS)
 
 
 def read_packets(app):
@@ -113,7 +126,50 @@ class OpeningTheContext(unittest.TestCase):
         self.assertEqual(app.calls("WTClose")[0].args, [OPENED])
 
 
+# A stroke, one message at a time, with the X, Y and buttons each step leaves
+# shown. The first packet is all zeros (the fields start empty, so even zeros
+# are written). Then the packets repeat every set of the shown values, from
+# none to all three, ending in each field changing alone; a value that changes
+# mostly takes another field's shown value, so that a field compared with the
+# wrong one keeps a stale value. A message without a packet and the other
+# context's packet come between; after it, a packet identical to this
+# context's previous one (so the driver's changed bits say nothing changed)
+# must still show all three values.
+STROKE = [
+    ("report 0 0 0", (0, 0, 0)),          # first packet: three zeros
+    ("report 0 0 0", (0, 0, 0)),          # all three repeat: a resting pen
+    ("report 700 300 5", (700, 300, 5)),  # none repeats
+    ("report 700 5 300", (700, 5, 300)),  # X repeats; Y and buttons take each other's value
+    ("report 300 5 700", (300, 5, 700)),  # Y repeats
+    ("report 5 300 700", (5, 300, 700)),  # the buttons repeat
+    ("post 999 open", (5, 300, 700)),     # no packet delivered: nothing changes
+    ("other 0 0 0", (0, 0, 0)),           # the other context, back at the first values
+    ("report 5 300 700", (5, 300, 700)),  # this context again, as its packet before
+    ("report 5 300 700", (5, 300, 700)),  # all three repeat
+    ("report 5 300 300", (5, 300, 300)),  # the buttons alone change
+    ("report 5 5 300", (5, 5, 300)),      # Y alone
+    ("report 300 5 300", (300, 5, 300)),  # X alone
+]
+
+
 class PenTracking(unittest.TestCase):
+    maxDiff = None
+
+    def test_after_every_packet_the_fields_show_it_whichever_values_repeat(self):
+        scenario = "".join(f"waitfile step{number}\n{step}\n" for number, (step, _) in enumerate(STROKE, 1))
+        seen = []
+        with session.start(scenario=scenario) as app:
+            app.probe(WAIT + ["wait-dialog"])
+            for number, (step, _) in enumerate(STROKE, 1):
+                app.touch(f"step{number}")
+                seen.append((step, shown_after_reads(app, number)))
+            app.probe(WAIT + ["click 1", "wait-gone"])
+        self.assertEqual(seen, [(step, tuple(map(str, shown))) for step, shown in STROKE])
+        # One read per message, from the context it names.
+        self.assertEqual(read_packets(app), [(OPENED, serial, 1) for serial in range(1, 7)] +
+                         [(OPENED, 999, 0), (OTHER, 1, 1)] +
+                         [(OPENED, serial, 1) for serial in range(7, 12)])
+
     def test_stroke_with_press_and_release_shows_each_step(self):
         scenario = ("waitfile step1\npen 1200 800\n"
                     "waitfile step2\npen 4000 2500\nbuttons 1\n"
@@ -165,6 +221,22 @@ class PenTracking(unittest.TestCase):
 
 
 class PacketFlood(unittest.TestCase):
+    def test_resting_pen_reads_every_packet_and_leaves_fields_and_selections_alone(self):
+        # A user selects each value to copy it while the pen rests; identical
+        # packets keep coming, and a written field would lose its selection.
+        scenario = "queue 600\nreport 1200 800 1\nwaitfile rest\nflood 500 0 0\n"
+        with session.start(scenario=scenario) as app:
+            app.probe(WAIT + ["wait-dialog"])
+            shows(app, 1200, 800, 1)
+            fields = {PEN_X: "1200", PEN_Y: "800", PEN_BUTTONS: "1"}
+            app.probe([f"select {field} 0 {len(text)}" for field, text in fields.items()])
+            app.touch("rest")
+            self.assertEqual(shown_after_reads(app, 501), ("1200", "800", "1"))
+            app.probe([f"selection {field}" for field in fields])
+            app.probe(WAIT + ["click 1", "wait-gone"])
+        self.assertEqual(app.selections, {field: (0, len(text)) for field, text in fields.items()})
+        self.assertEqual(read_packets(app), [(OPENED, serial, 1) for serial in range(1, 502)])
+
     def test_flood_ends_on_the_last_packet_and_ok_still_closes(self):
         with session.start(scenario="flood 30000\n") as app:
             app.probe(WAIT + ["wait-dialog"])

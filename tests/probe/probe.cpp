@@ -34,6 +34,10 @@
 //   close-box          the caption's close box (WM_SYSCOMMAND SC_CLOSE)
 //   command WPARAM     posts WM_COMMAND with this wParam and lParam 0
 //   post MSG WPARAM LPARAM  posts this message to the dialog
+//   select ID START END  selects characters START to END of edit control ID,
+//                      as a user dragging over its text (EM_SETSEL)
+//   selection ID       `selection id=ID start=S end=E`: the edit control's
+//                      selection (EM_GETSEL)
 //   wait-gone          until the dialog no longer exists: `gone`
 //   boxes              reports every message box open now (dismissing it
 //                      unless --keep-boxes)
@@ -306,6 +310,15 @@ static void Dump()
         WriteLine(L"focus none");
 }
 
+static HWND Control(const wchar_t *idText)
+{
+    int id = (int)Number(idText);
+    HWND control = GetDlgItem(Dialog(), id);
+    if (!control)
+        Fail(2, Format(L"error no control %d", id));
+    return control;
+}
+
 static void WaitText(const wchar_t *idText, const wchar_t *expected)
 {
     int id = (int)Number(idText);
@@ -420,6 +433,17 @@ int wmain(int argc, wchar_t **argv)
             PostMessageW(Dialog(), Number(argv[i + 1]), Number(argv[i + 2]), Number(argv[i + 3]));
             Settle();
             i += 3;
+        } else if (command == L"select" && left >= 3) {
+            DWORD_PTR result;
+            SendMessageTimeoutW(Control(argv[i + 1]), EM_SETSEL, Number(argv[i + 2]), Number(argv[i + 3]),
+                                SMTO_NORMAL, SEND_TIMEOUT_MS, &result);
+            i += 3;
+        } else if (command == L"selection" && left >= 1) {
+            HWND control = Control(argv[++i]);
+            DWORD_PTR range = 0;
+            SendMessageTimeoutW(control, EM_GETSEL, 0, 0, SMTO_NORMAL, SEND_TIMEOUT_MS, &range);
+            WriteLine(Format(L"selection id=%d start=%u end=%u", GetDlgCtrlID(control), LOWORD(range),
+                             HIWORD(range)));
         } else if (command == L"wait-gone") {
             if (!WaitFor(waitLimitMs, [] { return FindDialog() == NULL; }))
                 Fail(1, L"timeout wait-gone");
