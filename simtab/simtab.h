@@ -38,8 +38,20 @@ extern "C" {
 #define PK_ORIENTATION      0x1000
 #define PK_ROTATION         0x2000
 
+// Information categories beyond those the program's header names; devices,
+// cursors, extensions and the per-device contexts count from these bases.
+#define WTI_STATUS          2
+#define WTI_DEFSYSCTX       4
+#define WTI_CURSORS         200
+#define WTI_EXTENSIONS      300
+#define WTI_DDCTXS          400
+#define WTI_DSCTXS          500
+
+#define TU_NONE             0
+#define TU_CIRCLE           3
+
 #define MAX_CONTEXTS  16
-#define MAX_ANSWERS   256
+#define MAX_ANSWERS   1024
 #define FIRST_HANDLE  0x5301
 #define OTHER_HANDLE  0x5399   // the driver's own second context
 // The 64-bit driver's handles have high bits set, so that a handle cut to 32
@@ -145,7 +157,7 @@ void LoadScenario(const char *path);
 
 // ---------------------------------------------------------------- tablet.cpp
 
-extern LOGCONTEXTA defaultContext;
+extern LOGCONTEXTA defaultContext;   // also device 0's default digitizing context
 extern const ContextField contextFields[];
 extern const UINT contextFieldCount;
 
