@@ -83,3 +83,13 @@ void ReleaseTabletDriver(void)
         entry->next = NULL;
     }
 }
+
+bool BindTabletInfo(void)
+{
+    return IsBound(&infoEntry);
+}
+
+HMODULE TabletDriverLibrary(void)
+{
+    return tabletLibrary;
+}

@@ -122,4 +122,10 @@ typedef struct TabletEntry {
 void ResolveTabletEntry(TabletEntry *entry);
 void ReleaseTabletDriver(void);
 
+// For a program that reports on the driver: binds WTInfoA now, answering
+// whether the driver has it, and the library that was loaded (NULL while
+// none is).
+bool BindTabletInfo(void);
+HMODULE TabletDriverLibrary(void);
+
 #endif

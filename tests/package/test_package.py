@@ -28,7 +28,7 @@ VERSION = re.search(r"^project\(tabtest VERSION ([0-9.]+)",
                     (SOURCE / "CMakeLists.txt").read_text(), re.M).group(1)
 ZIPS = {bits: f"tabtest-{VERSION}-win{bits}.zip" for bits in (32, 64)}
 SIZE_LIMIT_32 = 24576   # bytes, the 32-bit tabtest.exe
-GUI = 2                 # PE subsystem
+GUI, CONSOLE = 2, 3     # PE subsystems
 
 
 def copy_sources(target):
@@ -120,8 +120,7 @@ class TheRelease(unittest.TestCase):
                 names = [e.filename for e in entries]
                 self.assertEqual("README.txt", names[-1])
                 programs = names[:-1]
-                self.assertIn("tabtest.exe", programs)
-                self.assertTrue(all(p.endswith(".exe") for p in programs), names)
+                self.assertEqual(["tabtest.exe", "tabreport.exe"], programs)
                 for entry in entries:
                     mode = 0o644 if entry.filename == "README.txt" else 0o755
                     # No extra fields: they would carry the builder's user and group.
@@ -137,10 +136,9 @@ class TheRelease(unittest.TestCase):
                     path.write_bytes(archive.read(program))
                     exe = PortableExecutable(path)
                     self.assertEqual(FORMAT[bits], (exe.machine, exe.magic), program)
-                    if program == "tabtest.exe":
-                        self.assertEqual(GUI, exe.subsystem)
-                        if bits == 32:
-                            self.assertLessEqual(len(exe.data), SIZE_LIMIT_32)
+                    self.assertEqual(GUI if program == "tabtest.exe" else CONSOLE, exe.subsystem, program)
+                    if program == "tabtest.exe" and bits == 32:
+                        self.assertLessEqual(len(exe.data), SIZE_LIMIT_32)
 
     def test_without_a_commit_or_a_date_it_stops_before_building(self):
         tree = Path(self.temporary.name) / "no-date"

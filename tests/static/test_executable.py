@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
-"""The built program as a file: a 32-bit (PE32, i386) or 64-bit (PE32+, x86-64)
-Windows GUI program, by TABTEST_BITS, that needs only system libraries, whose
-resources are exactly the two dialogs and the icon."""
+"""The built programs as files, 32-bit (PE32, i386) or 64-bit (PE32+, x86-64)
+by TABTEST_BITS: tabtest.exe, a Windows GUI program that needs only system
+libraries, whose resources are exactly the two dialogs and the icon; and
+tabreport.exe, a console program that needs only KERNEL32 and the C runtime."""
 import os
 import struct
 import sys
 import unittest
 
 BITS = int(os.environ.get("TABTEST_BITS", "32"))
-EXE = os.path.join(os.environ.get("TABTEST_WIN_DIR", f"build/win{BITS}"), "tabtest.exe")
+WIN_DIR = os.environ.get("TABTEST_WIN_DIR", f"build/win{BITS}")
+EXE = os.path.join(WIN_DIR, "tabtest.exe")
+REPORT_EXE = os.path.join(WIN_DIR, "tabreport.exe")
 # (machine, optional-header magic) of each bitness
 FORMAT = {32: (0x14C, 0x10B), 64: (0x8664, 0x20B)}
 
@@ -190,6 +193,14 @@ class TheExecutable(unittest.TestCase):
                         dict(id=ident, cls=cls, style=style, exstyle=0, rect=rect,
                              text=expected[column], extra=0),
                         {k: control[k] for k in ("id", "cls", "style", "exstyle", "rect", "text", "extra")})
+
+
+class TheReportProgram(unittest.TestCase):
+    def test_is_a_console_program_of_its_bitness_that_needs_only_kernel32_and_msvcrt(self):
+        exe = PortableExecutable(REPORT_EXE)
+        self.assertEqual(FORMAT[BITS], (exe.machine, exe.magic))
+        self.assertEqual(3, exe.subsystem)     # console
+        self.assertEqual(["KERNEL32.DLL", "MSVCRT.DLL"], sorted(exe.imports()))
 
 
 if __name__ == "__main__":

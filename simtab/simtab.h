@@ -1,0 +1,203 @@
+// simtab: a simulated tablet driver. It answers the driver functions the way
+// a vendor's Wintab32.dll does, from a built-in tablet that a scenario file
+// changes, plays a pen script on a driver thread and logs every call.
+// The contract (environment, scenario directives, log lines) is README.md.
+// This header is shared by the driver's own files only:
+//   log.cpp       the call log
+//   scenario.cpp  the scenario file and the table of WTInfoA answers
+//   tablet.cpp    the built-in tablet
+//   contexts.cpp  open contexts, their packet queues and packet messages
+//   script.cpp    the pen script and its thread
+//   exports.cpp   the driver functions and the library's load and unload
+#ifndef SIMTAB_H
+#define SIMTAB_H
+
+// C99 printf formats (%llu) on every Windows version, not only where the
+// system's msvcrt happens to know them.
+#define __USE_MINGW_ANSI_STDIO 1
+
+#include <windows.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+// The exports take exactly the records and prototypes the program calls them
+// with. C linkage gives them the plain stdcall names the .def files export.
+extern "C" {
+#include "wintab32.h"
+}
+
+// Packet fields the program's header does not name, in bit order.
+#define PK_CONTEXT          0x0001
+#define PK_TIME             0x0004
+#define PK_SERIAL_NUMBER    0x0010
+#define PK_CURSOR           0x0020
+#define PK_Z                0x0200
+#define PK_NORMAL_PRESSURE  0x0400
+#define PK_TANGENT_PRESSURE 0x0800
+#define PK_ORIENTATION      0x1000
+#define PK_ROTATION         0x2000
+
+// Information categories beyond those the program's header names; devices,
+// cursors, extensions and the per-device contexts count from these bases.
+#define WTI_STATUS          2
+#define WTI_DEFSYSCTX       4
+#define WTI_CURSORS         200
+#define WTI_EXTENSIONS      300
+#define WTI_DDCTXS          400
+#define WTI_DSCTXS          500
+
+#define TU_NONE             0
+#define TU_CIRCLE           3
+
+#define MAX_CONTEXTS  16
+#define MAX_ANSWERS   1024
+#define FIRST_HANDLE  0x5301
+#define OTHER_HANDLE  0x5399   // the driver's own second context
+// The 64-bit driver's handles have high bits set, so that a handle cut to 32
+// bits anywhere, in the program or here, is one the driver never issued.
+#ifdef _WIN64
+#define HANDLE_HIGH_BITS 0xA5A500000000ull
+#else
+#define HANDLE_HIGH_BITS 0
+#endif
+#define LOG_LINE_SIZE 2048
+
+// One packet as the driver keeps it; WritePacket lays it out per lcPktData.
+// The script drives position and buttons; the other fields stay zero.
+typedef struct SimPacket {
+    HCTX  context;
+    DWORD status;
+    DWORD time;
+    DWORD changed;
+    DWORD serial;
+    DWORD cursor;
+    DWORD buttons;
+    LONG  x;
+    LONG  y;
+    LONG  z;
+    DWORD normalPressure;
+    DWORD tangentPressure;
+    LONG  orientation[3];
+    LONG  rotation[3];
+} SimPacket;
+
+// An open context. handle 0 marks a free slot.
+typedef struct SimContext {
+    HCTX        handle;
+    HWND        owner;
+    LOGCONTEXTA record;     // as the caller gave it
+    SimPacket  *queue;      // ring of queueLength packets
+    UINT        first;
+    UINT        count;
+    UINT        nextSerial;
+    SimPacket   last;       // the previous packet, for pkChanged
+} SimContext;
+
+// What WTInfoA answers for one category and index. No data: answers 0.
+typedef struct InfoAnswer {
+    UINT        category;
+    UINT        index;
+    const BYTE *data;
+    UINT        size;
+    BOOL        fixedResult;    // `result`: reported instead of size
+    UINT        result;
+    BOOL        noWrite;        // `nowrite`
+    BOOL        fixedSizeQuery; // `sizequery`: the null-buffer answer
+    UINT        sizeQuery;
+} InfoAnswer;
+
+enum StepKind {
+    STEP_PEN, STEP_BUTTONS, STEP_REPORT, STEP_WAIT, STEP_WAITFILE, STEP_FLOOD, STEP_RATE,
+    STEP_POST, STEP_POST_OPEN, STEP_POST_OTHER, STEP_OTHER, STEP_DONE
+};
+
+typedef struct Step {
+    StepKind    kind;
+    LONG        value[4];
+    const char *path;   // waitfile
+} Step;
+
+// The numeric context fields by name, for `context FIELD VALUE` and the log.
+typedef struct ContextField {
+    const char *name;
+    UINT        offset;
+    BOOL        isSigned;
+} ContextField;
+
+// ---------------------------------------------------------------- log.cpp
+
+extern HANDLE logFile;
+extern CRITICAL_SECTION logLock;
+extern BOOL processExiting;      // only the exiting thread writes
+extern BOOL logCalls;            // false with `log off`
+extern LARGE_INTEGER attachTime, counterFrequency;
+
+ULONGLONG Microseconds(void);
+void OpenLog(void);
+void Log(const char *format, ...);
+void LogEvent(const char *format, ...);
+void LogStats(void);
+void LogContext(const LOGCONTEXTA *context);
+void LogScenarioError(UINT lineNumber, const char *text);
+
+// ---------------------------------------------------------------- scenario.cpp
+
+// Scenario, read once at attach and fixed after that.
+extern Step *steps;
+extern UINT stepCount;
+extern UINT queueLength;
+extern BOOL openFails, closeFails, packetFails, loadFails;
+extern BOOL packetAlwaysTrue;     // `packet true`
+
+InfoAnswer *FindAnswer(UINT category, UINT index);
+void SetAnswer(UINT category, UINT index, const void *data, UINT size);
+BYTE *NewData(UINT size);
+void LoadScenario(const char *path);
+
+// ---------------------------------------------------------------- tablet.cpp
+
+extern LOGCONTEXTA defaultContext;   // also device 0's default digitizing context
+extern const ContextField contextFields[];
+extern const UINT contextFieldCount;
+
+void SetBuiltInAnswers(void);
+
+// ---------------------------------------------------------------- contexts.cpp
+
+// The lock guards the contexts, their queues and the script's bookkeeping;
+// the caller's thread and the script thread both use them.
+extern CRITICAL_SECTION driverLock;
+extern SimContext otherContext;
+extern volatile LONG postedCount, readCount, droppedCount;
+// When the first message was posted and the last packet read, for the
+// stats line with `log off` (benchmarks).
+extern ULONGLONG firstPostTime, lastReadTime;
+
+HCTX ContextHandle(UINT number);
+ULONGLONG HandleValue(const void *handle);
+SimContext *FindContext(HCTX handle);
+SimContext *AddContext(HWND owner, const LOGCONTEXTA *record);
+BOOL SetUpContext(SimContext *context, HCTX handle, HWND owner, const LOGCONTEXTA *record);
+void FreeContext(SimContext *context);
+BOOL TakePacket(SimContext *context, UINT serial, SimPacket *packet);
+void WritePacket(const SimPacket *packet, DWORD pktData, BYTE *out);
+void PostPacketMessage(HWND owner, UINT message, UINT serial, HCTX handle);
+void SendPacket(SimContext *context, LONG x, LONG y, DWORD buttons);
+
+// ---------------------------------------------------------------- script.cpp
+
+extern SimContext *scriptContext;  // the context the pen script drives
+extern HANDLE scriptThread;
+extern HANDLE stopEvent;           // wakes the script's waits at WTClose
+extern volatile LONG stopRequested;
+
+void StartScript(SimContext *context);
+
+// ---------------------------------------------------------------- exports.cpp
+
+// Everything the scenario and the queues allocate comes from this heap, so
+// that unloading frees it in one call.
+extern HANDLE driverHeap;
+
+#endif

@@ -1,0 +1,145 @@
+// The report of everything a tablet driver answers, category by category.
+#include "report.h"
+
+#include <string.h>
+
+#include "fields.h"
+#include "valuetext.h"
+
+// The driver writes each answer here. It is given no size, so each answer is
+// asked for its size first and fetched only when it fits.
+static unsigned char answer[ANSWER_LIMIT];
+
+// Fetches the answer to category and index into `answer` and answers its
+// size; 0 when there is no answer that can be read, after writing why.
+static uint32_t Fetch(FILE *out, AskDriver ask, uint32_t category, uint32_t index)
+{
+    uint32_t size = ask(category, index, NULL);
+    if (size == 0) {
+        fputs("(no answer)", out);
+        return 0;
+    }
+    if (size > ANSWER_LIMIT) {
+        fprintf(out, "(answer of %u bytes, not read)", size);
+        return 0;
+    }
+    // Zeroed, so that bytes the driver counts but does not write read as 0
+    // rather than as an earlier answer.
+    memset(answer, 0, size);
+    uint32_t fetched = ask(category, index, answer);
+    if (fetched != size) {
+        fprintf(out, "(answer of %u bytes, but %u when fetched)", size, fetched);
+        return 0;
+    }
+    return size;
+}
+
+// Writes the answer as the field's value; answers its size, 0 when it could
+// not be read.
+static uint32_t WriteAnswer(FILE *out, AskDriver ask, uint32_t category, uint32_t index,
+                            const Field *field)
+{
+    uint32_t size = Fetch(out, ask, category, index);
+    if (size != 0)
+        WriteValue(out, field, answer, size);
+    return size;
+}
+
+static void WriteLabel(FILE *out, const char *label)
+{
+    fprintf(out, "  %-16s ", label);
+}
+
+// One line: the label and the answer. Answers the answer's size, 0 when it
+// could not be read.
+static uint32_t WriteFieldLine(FILE *out, AskDriver ask, const char *label, uint32_t category,
+                               uint32_t index, const Field *field)
+{
+    WriteLabel(out, label);
+    uint32_t size = WriteAnswer(out, ask, category, index, field);
+    fputc('\n', out);
+    return size;
+}
+
+// A category of one thing, every field on a line under the heading.
+static void WriteSection(FILE *out, AskDriver ask, const char *heading, uint32_t category,
+                         const Field *fields, uint32_t fieldCount)
+{
+    fprintf(out, "\n%s\n", heading);
+    for (uint32_t index = 1; index <= fieldCount; index++)
+        WriteFieldLine(out, ask, fields[index - 1].name, category, index, &fields[index - 1]);
+}
+
+// One of the numbered things: its name (index 1) in the heading, then its
+// other fields.
+static void WriteNumbered(FILE *out, AskDriver ask, const char *kind, uint32_t number,
+                          uint32_t category, const Field *fields, uint32_t fieldCount)
+{
+    fprintf(out, "\n%s %u ", kind, number);
+    WriteAnswer(out, ask, category, 1, &fields[0]);
+    fputc('\n', out);
+    for (uint32_t index = 2; index <= fieldCount; index++)
+        WriteFieldLine(out, ask, fields[index - 1].name, category, index, &fields[index - 1]);
+}
+
+// A context, asked for as a whole record: its name in the heading, then its
+// other fields, each read from its own bytes of the record.
+static void WriteContext(FILE *out, AskDriver ask, const char *heading, uint32_t category)
+{
+    fprintf(out, "\n%s ", heading);
+    uint32_t size = Fetch(out, ask, category, 0);
+    if (size != CONTEXT_RECORD_SIZE) {
+        if (size != 0)
+            WriteWrongSize(out, size, CONTEXT_RECORD_SIZE);
+        fputc('\n', out);
+        return;
+    }
+    const unsigned char *field = answer;
+    for (uint32_t i = 0; i < CONTEXT_FIELDS; i++) {
+        if (i > 0)
+            WriteLabel(out, contextFields[i].name);
+        WriteValue(out, &contextFields[i], field, FieldSize(&contextFields[i]));
+        fputc('\n', out);
+        field += FieldSize(&contextFields[i]);
+    }
+}
+
+void WriteReport(FILE *out, AskDriver ask)
+{
+    uint32_t devices = 0, cursors = 0, extensions = 0;
+    char text[64];
+
+    // The counts of the numbered things are taken as they are written.
+    fputs("\ninterface\n", out);
+    for (uint32_t index = 1; index <= INTERFACE_FIELDS; index++) {
+        const Field *field = &interfaceFields[index - 1];
+        uint32_t size = WriteFieldLine(out, ask, field->name, WTI_INTERFACE, index, field);
+        if (index == IFC_NDEVICES)
+            devices = ReportedCount(answer, size);
+        else if (index == IFC_NCURSORS)
+            cursors = ReportedCount(answer, size);
+        else if (index == IFC_NEXTENSIONS)
+            extensions = ReportedCount(answer, size);
+    }
+    WriteSection(out, ask, "status", WTI_STATUS, statusFields, STATUS_FIELDS);
+    WriteContext(out, ask, "default digitizing context", WTI_DEFCONTEXT);
+    WriteContext(out, ask, "default system context", WTI_DEFSYSCTX);
+
+    for (uint32_t n = 0; n < devices; n++)
+        WriteNumbered(out, ask, "device", n, WTI_DEVICES + n, deviceFields, DEVICE_FIELDS);
+    for (uint32_t n = 0; n < cursors; n++)
+        WriteNumbered(out, ask, "cursor", n, WTI_CURSORS + n, cursorFields, CURSOR_FIELDS);
+    for (uint32_t n = 0; n < extensions; n++) {
+        WriteNumbered(out, ask, "extension", n, WTI_EXTENSIONS + n, extensionFields, EXTENSION_FIELDS);
+        for (uint32_t m = 0; m < cursors; m++) {
+            snprintf(text, sizeof text, "%s+%u", extensionCursorField.name, m);
+            WriteFieldLine(out, ask, text, WTI_EXTENSIONS + n, EXT_CURSORS + m, &extensionCursorField);
+        }
+    }
+    for (uint32_t n = 0; n < devices; n++) {
+        snprintf(text, sizeof text, "device %u default digitizing context", n);
+        WriteContext(out, ask, text, WTI_DDCTXS + n);
+        snprintf(text, sizeof text, "device %u default system context", n);
+        WriteContext(out, ask, text, WTI_DSCTXS + n);
+    }
+}

@@ -1,0 +1,24 @@
+// The report of everything a tablet driver answers. Pure code: the driver is
+// reached through a function with the arguments and result of its WTInfoA,
+// so that any driver, a hostile one too, can be stood in for natively.
+#ifndef TABREPORT_REPORT_H
+#define TABREPORT_REPORT_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+// Answers the number of bytes of the answer to category and index, written
+// to output; with a null output, the number it would write.
+typedef uint32_t (*AskDriver)(uint32_t category, uint32_t index, void *output);
+
+// The most bytes an answer may have to be read; every answer is asked for
+// its size first, and a larger one is reported as not read.
+#define ANSWER_LIMIT 4096
+
+// Writes every category and index the driver answers: the interface, the
+// status, the default contexts, each device, cursor and extension, and each
+// device's default contexts, as many as the interface says, at most 100 of a
+// kind. A section begins with an empty line.
+void WriteReport(FILE *out, AskDriver ask);
+
+#endif
