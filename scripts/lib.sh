@@ -67,11 +67,11 @@ find_wine_bits() {
     esac
 }
 
-# Sets BITS to the build a script runs: REQUESTED (32 or 64) if given,
-# otherwise 32 where this machine runs it, else 64. Prints one line saying
-# which and why; requesting 32 where it cannot run is an error.
+# Sets BITS to the build a script runs: REQUESTED (32 or 64) if given, else
+# TABTEST_BITS if set, otherwise 32 where this machine runs it, else 64. Prints
+# one line saying which and why; requesting 32 where it cannot run is an error.
 choose_bits() {
-    local requested=$1 why32
+    local requested=${1:-${TABTEST_BITS:-}} why32
     why32=$(why_no_wine32)
     case $requested in
         "")
@@ -83,13 +83,13 @@ choose_bits() {
                 echo "$(basename "$0"): the 64-bit build, as $why32"
             fi ;;
         32)
-            [ -z "$why32" ] || fail "--bits 32 cannot run here: $why32; use --bits 64"
+            [ -z "$why32" ] || fail "the 32-bit build cannot run here: $why32; use --bits 64"
             BITS=32
-            echo "$(basename "$0"): the 32-bit build, as --bits 32 asks" ;;
+            echo "$(basename "$0"): the 32-bit build, as asked" ;;
         64)
             BITS=64
-            echo "$(basename "$0"): the 64-bit build, as --bits 64 asks" ;;
+            echo "$(basename "$0"): the 64-bit build, as asked" ;;
         *)
-            fail "--bits $requested: use 32 or 64" ;;
+            fail "bitness $requested: use 32 or 64" ;;
     esac
 }

@@ -134,6 +134,9 @@ const Field contextFields[CONTEXT_FIELDS] = {
     { "CTX_SYSSENSY", VALUE_FIX32, 1, NULL }
 };
 
+// Asked alone, the name is a text of its own length.
+const Field contextNameField = { "CTX_NAME", VALUE_TEXT, 0, NULL };
+
 const Field deviceFields[DEVICE_FIELDS] = {
     { "DVC_NAME", VALUE_TEXT, 0, NULL },
     { "DVC_HARDWARE", VALUE_MASK, 1, hardware },

@@ -26,8 +26,9 @@
 #define EXT_CURSORS     9
 
 // A context is asked for whole (index 0), as a record of this size; its
-// fields are in record order.
+// fields are in record order, and each is also index 1 (CTX_NAME) on.
 #define CONTEXT_RECORD_SIZE 172
+#define CTX_NAME            1
 
 #define INTERFACE_FIELDS 10
 #define STATUS_FIELDS    8
@@ -43,5 +44,6 @@ extern const Field deviceFields[DEVICE_FIELDS];
 extern const Field cursorFields[CURSOR_FIELDS];
 extern const Field extensionFields[EXTENSION_FIELDS];
 extern const Field extensionCursorField;   // EXT_CURSORS + m
+extern const Field contextNameField;       // CTX_NAME asked alone: a text
 
 #endif

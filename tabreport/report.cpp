@@ -83,7 +83,9 @@ static void WriteNumbered(FILE *out, AskDriver ask, const char *kind, uint32_t n
 }
 
 // A context, asked for as a whole record: its name in the heading, then its
-// other fields, each read from its own bytes of the record.
+// other fields, each read from its own bytes of the record. A driver that
+// does not answer the whole record, but knows the context's name, is asked
+// field by field.
 static void WriteContext(FILE *out, AskDriver ask, const char *heading, uint32_t category)
 {
     fprintf(out, "\n%s ", heading);
@@ -92,6 +94,11 @@ static void WriteContext(FILE *out, AskDriver ask, const char *heading, uint32_t
         if (size != 0)
             WriteWrongSize(out, size, CONTEXT_RECORD_SIZE);
         fputc('\n', out);
+        if (ask(category, CTX_NAME, NULL) == 0)
+            return;
+        WriteFieldLine(out, ask, contextNameField.name, category, CTX_NAME, &contextNameField);
+        for (uint32_t index = 2; index <= CONTEXT_FIELDS; index++)
+            WriteFieldLine(out, ask, contextFields[index - 1].name, category, index, &contextFields[index - 1]);
         return;
     }
     const unsigned char *field = answer;

@@ -156,15 +156,28 @@ class PenTracking(unittest.TestCase):
     maxDiff = None
 
     def test_after_every_packet_the_fields_show_it_whichever_values_repeat(self):
+        # Before each step the user selects every value shown; a field whose
+        # value stays is not written, so its selection stays too.
         scenario = "".join(f"waitfile step{number}\n{step}\n" for number, (step, _) in enumerate(STROKE, 1))
-        seen = []
+        fields = (PEN_X, PEN_Y, PEN_BUTTONS)
+        seen, kept, rewritten = [], [], []
+        before = ("", "", "")
         with session.start(scenario=scenario) as app:
             app.probe(WAIT + ["wait-dialog"])
             for number, (step, _) in enumerate(STROKE, 1):
+                app.probe([f"select {field} 0 {len(text)}" for field, text in zip(fields, before) if text])
                 app.touch(f"step{number}")
-                seen.append((step, shown_after_reads(app, number)))
+                now = shown_after_reads(app, number)
+                seen.append((step, now))
+                app.probe([f"selection {field}" for field in fields])
+                for field, old, new in zip(fields, before, now):
+                    if old and old == new:
+                        (kept if app.selections[field] == (0, len(old)) else rewritten).append((step, field))
+                before = now
             app.probe(WAIT + ["click 1", "wait-gone"])
         self.assertEqual(seen, [(step, tuple(map(str, shown))) for step, shown in STROKE])
+        self.assertEqual(rewritten, [], "fields written with the value they showed")
+        self.assertEqual(len(kept), 18, "the fields whose value stays, over the whole stroke")
         # One read per message, from the context it names.
         self.assertEqual(read_packets(app), [(OPENED, serial, 1) for serial in range(1, 7)] +
                          [(OPENED, 999, 0), (OTHER, 1, 1)] +

@@ -252,9 +252,38 @@ TEST(Report, CountsOfFourBillionReportAHundredOfEachKind)
 TEST(Report, BytesTheDriverCountsButDoesNotWriteReadAsZeros)
 {
     SmallTablet();
-    answers[{ 1, 1 }].bytes = Text(std::string(100, '\xFF'));
+    // The device name, fetched just before the axis, leaves "Pad" in the
+    // answer buffer: read again, it would show as an axis minimum of 6578512.
     answers[{ 100, 12 }] = Answered({}, 16, 16);   // counts an axis, writes nothing
     EXPECT_EQ("0..0 TU_NONE resolution 0", Line(ReportLines(), "DVC_X"));
+}
+
+TEST(Report, AContextNotAnsweredWholeIsAskedFieldByField)
+{
+    SmallTablet();
+    answers[{ 4, 0 }] = Answered(Bytes(100, 0));   // the system context: a record of the wrong size
+    answers[{ 4, 1 }].bytes = Text("System");
+    answers[{ 4, 2 }].bytes = U32(0x01);          // CTX_OPTIONS: system
+    answers[{ 4, 34 }].bytes = U32(0x8000);       // CTX_SYSSENSY: 0.5
+    answers[{ 400, 1 }].bytes = Text("Pad context"); // no whole record at all
+    std::vector<std::string> lines = ReportLines();
+
+    auto system = std::find(lines.begin(), lines.end(),
+                            "default system context (answer of 100 bytes, expected 172)");
+    ASSERT_NE(lines.end(), system);
+    std::vector<std::string> fields(system + 1, system + 1 + 34);
+    EXPECT_EQ("\"System\"", Line(fields, "CTX_NAME"));
+    EXPECT_EQ("0x00000001 = CXO_SYSTEM", Line(fields, "CTX_OPTIONS"));
+    EXPECT_EQ("(no answer)", Line(fields, "CTX_STATUS"));
+    EXPECT_EQ("0.5", Line(fields, "CTX_SYSSENSY"));
+
+    auto device = std::find(lines.begin(), lines.end(), "device 0 default digitizing context (no answer)");
+    ASSERT_NE(lines.end(), device);
+    EXPECT_EQ("  CTX_NAME         \"Pad context\"", *(device + 1));
+    // A context without a name is not asked field by field.
+    auto absent = std::find(lines.begin(), lines.end(), "device 0 default system context (no answer)");
+    ASSERT_NE(lines.end(), absent);
+    EXPECT_TRUE(absent + 1 == lines.end() || (absent + 1)->empty());
 }
 
 } // namespace
