@@ -77,7 +77,7 @@ choose_bits() {
         "")
             if [ -z "$why32" ]; then
                 BITS=32
-                echo "$(basename "$0"): the 32-bit build (the main product; --bits 64 for the 64-bit one)"
+                echo "$(basename "$0"): the 32-bit build (the main product)"
             else
                 BITS=64
                 echo "$(basename "$0"): the 64-bit build, as $why32"

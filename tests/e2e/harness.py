@@ -1,5 +1,6 @@
 """End-to-end harness: runs the Windows build of tabtest (32- or 64-bit, by
-TABTEST_BITS) under Wine on a private X server, with the simulated tablet driver, and looks at it through probe.exe.
+TABTEST_BITS) under Wine on a private X server, with the simulated tablet
+driver, and looks at it through probe.exe.
 
 One WineSession per test module: its own temporary folder, Xvfb, copy of the
 cached Wine prefix and wineserver. Each program run gets a sub-folder with the

@@ -7,7 +7,7 @@ import shutil
 import subprocess
 import unittest
 
-from harness import BITS, WINE, WIN_DIR, WineSession, windows_path
+from harness import WINE, WIN_DIR, WineSession, windows_path
 
 
 def setUpModule():
