@@ -93,10 +93,16 @@ def progress(text):
 
 def pen_script(motion, packets, rate=None):
     """The pen script of `packets` packets in this motion, posted at once or
-    at `rate` packets per second; answers it and the last packet's X."""
+    at `rate` packets per second; answers it and the last packet's X. A full
+    queue drops the new packets, so a paced stroke ends with its last packet
+    a pause after the others, when the queue has room for it: the program
+    shows that packet's X at the end whatever the stroke lost."""
     (x, y), (dx, dy) = PEN_START, MOTIONS[motion]
-    pace = f"rate {packets - 1} {rate}" if rate else f"flood {packets - 1}"
-    return f"report {x} {y} 1\n{pace} {dx} {dy}\n", x + dx * (packets - 1)
+    last_x, last_y = x + dx * (packets - 1), y + dy * (packets - 1)
+    if not rate:
+        return f"report {x} {y} 1\nflood {packets - 1} {dx} {dy}\n", last_x
+    return (f"report {x} {y} 1\nrate {packets - 2} {rate} {dx} {dy}\nwait 200\n"
+            f"report {last_x} {last_y} 1\n"), last_x
 
 
 def start_run(session, program, scenario):

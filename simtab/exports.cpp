@@ -5,11 +5,15 @@
 HANDLE driverHeap;
 static BOOL attached;
 
+// Category 0, unless the scenario answers it, asks for the size of the
+// largest whole category and writes nothing.
 UINT WINAPI WTInfoA(UINT category, UINT index, LPVOID output)
 {
     const InfoAnswer *answer = FindAnswer(category, index);
     UINT result = 0;
-    if (answer != NULL && output == NULL) {
+    if (answer == NULL && category == 0) {
+        result = LargestCategory();
+    } else if (answer != NULL && output == NULL) {
         result = answer->fixedSizeQuery ? answer->sizeQuery : answer->size;
     } else if (answer != NULL) {
         if (!answer->noWrite && answer->size > 0)

@@ -3,8 +3,9 @@ misbehaves in each way the simulated driver can inject, one fault (or a small
 combination) per row, and a seeded random mix of several faults per run.
 
 Every run is checked whole against the oracle of faults.py (every field, the
-message boxes, the tablet context closed on OK, exit code 0, no crash); each
-row also states by hand the texts its fault is about, which keeps the oracle
+message boxes, the tablet context closed on OK, exit code 0, no crash; the pen
+fields with the packets the driver's log says a full queue dropped); each row
+also states by hand the texts its fault is about, which keeps the oracle
 honest for the random mix."""
 
 import unittest
@@ -183,8 +184,10 @@ class ContextAndPackets(Table):
              pen("70", "80", "90")),
             ("extreme pen values", Faults(steps=["pen -1 -2147483648", "buttons 4294967295"]),
              pen("4294967295", "2147483648", "4294967295")),
-            ("a flood of 3000 packets", Faults(steps=["pen 0 9", "flood 3000"]), pen("3000", "9", "0")),
-            ("a flood into a queue of 1", Faults(queue=1, steps=["flood 500"]), pen("500", "0", "0")),
+            # A full queue drops the new packets: X shows the newest one the
+            # driver kept, which the oracle takes from the driver's log.
+            ("a flood of 3000 packets", Faults(steps=["pen 0 9", "flood 3000"]), {1012: "9", 1013: "0"}),
+            ("a flood into a queue of 1", Faults(queue=1, steps=["flood 500"]), {1012: "0", 1013: "0"}),
             ("a flood into a queue of 0", Faults(queue=0, steps=["flood 500"]), NO_PEN),
             ("WTPacket answering true for an unknown serial: the zeroed record",
              Faults(flags={"packet true"}, steps=["pen 5 6", "post 4294967295 open"]), pen("0", "0", "0")),
