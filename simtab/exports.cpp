@@ -124,7 +124,7 @@ static int GetPackets(const char *name, HCTX handle, int maxPackets, LPVOID pack
     if (remove && context != NULL && packetsGetAnswer == ANSWER_FIXED)
         answer = packetsGetValue;
     else if (remove && context != NULL && packetsGetAnswer == ANSWER_OVER)
-        answer = maxPackets + packetsGetValue;
+        answer = (int)((UINT)maxPackets + (UINT)packetsGetValue);   // wraps at 32 bits
     LogEvent("%s 0x%llX %d %s -> %d copied=%u first=%u t=%llu", name, HandleValue(handle), maxPackets,
              packets != NULL ? "buffer" : "null", answer, copied, firstSerial, time);
     return answer;

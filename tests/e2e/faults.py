@@ -321,6 +321,8 @@ def pen_fields(faults, dropped=frozenset()):
             for _ in range(int(values[0])):
                 pen[0] = signed((pen[0] + 1) % 2**32)   # the driver's X wraps at 32 bits
                 packet("open", pen)
+        elif kind == "proximity":   # a packet whatever the masks, then a message the program ignores
+            packet("open", pen)
         elif kind == "other":
             packet("other", (int(v, 0) for v in values))
         elif kind == "post":

@@ -182,6 +182,11 @@ class ContextAndPackets(Table):
             ("only messages without packets", Faults(steps=["post 7 open", "post 1 0"]), NO_PEN),
             ("a packet of the driver's other context", Faults(steps=stroke + ["other 70 80 90"]),
              pen("70", "80", "90")),
+            # The program's move mask leaves out pressure and tilt: no packets
+            # of their own; proximity messages it does not ask for are ignored.
+            ("proximity, the eraser, pressure and tilt", Faults(steps=[
+                "pen 10 20", "proximity out", "cursor 1 invert", "pressure 500 9", "tilt 900 300",
+                "proximity in context", "pen 30 40", "buttons 2"]), pen("30", "40", "2")),
             ("extreme pen values", Faults(steps=["pen -1 -2147483648", "buttons 4294967295"]),
              pen("4294967295", "2147483648", "4294967295")),
             # A full queue drops the new packets: X shows the newest one the
