@@ -19,7 +19,8 @@ counts (see the constants below and device_point):
 
 Omitted pressure and tilt are 0. Steps run as fast as the X server takes
 them; `wait` is the only pause. play() returns when the driver has read
-every step.
+every step; the next script goes on from there (a tool left in proximity
+can move on without a new `in`).
 """
 
 import fcntl
@@ -47,6 +48,7 @@ MAX_X, MAX_Y = 20000, 15000
 RESOLUTION = 100000
 MAX_PRESSURE = 1023
 MIN_TILT, MAX_TILT = -64, 63
+BUTTONS = 3   # 1 the tip, 2 the lower and 3 the upper side button
 # The device names: Wine takes a device whose name holds "stylus" as the pen
 # and one whose name holds "eraser" as the eraser.
 TOOLS = {"stylus": "xtablet stylus", "eraser": "xtablet eraser"}
@@ -79,11 +81,12 @@ def screen_pixel(x, y):
     return x * SCREEN_WIDTH // (MAX_X + 1), y * SCREEN_HEIGHT // (MAX_Y + 1)
 
 
-def parse_script(script):
+def parse_script(script, tool=None):
     """The steps of a pen script as (tool, driver command) and ("wait", ms)
-    pairs; raises ValueError naming the line of a step it cannot read."""
+    pairs, and the tool in proximity after them; `tool` is the one in
+    proximity before. Raises ValueError naming the line of a step it cannot
+    read."""
     steps = []
-    tool = None
     for number, raw in enumerate(script.splitlines(), 1):
         words = raw.split("#", 1)[0].split()
         if not words:
@@ -100,7 +103,7 @@ def parse_script(script):
             raise ValueError(f"pen script line {number}: no tool in proximity: {raw.strip()}")
         elif words[0] == "move" and 2 <= len(values) <= 5 and len(values) != 4:
             steps.append((tool, "motion " + " ".join(map(str, (values + [0, 0, 0])[:5]))))
-        elif words[0] in ("down", "up") and len(values) == 1 and 1 <= values[0] <= 3:
+        elif words[0] in ("down", "up") and len(values) == 1 and 1 <= values[0] <= BUTTONS:
             steps.append((tool, f"button {values[0]} {words[0]}"))
         elif words == ["out"]:
             steps.append((tool, "proximity out"))
@@ -109,7 +112,7 @@ def parse_script(script):
             steps.append(("wait", values[0]))
         else:
             raise ValueError(f"pen script line {number}: cannot read: {raw.strip()}")
-    return steps
+    return steps, tool
 
 
 def _config(folder):
@@ -187,6 +190,7 @@ class XTablet:
         self.process = None
         self.log = None
         self.fifos = {}
+        self.tool = None      # the tool in proximity after the scripts played so far
 
     def __enter__(self):
         if self.own_folder:
@@ -259,9 +263,10 @@ class XTablet:
         return False
 
     def play(self, script):
-        """Plays a pen script (see the module's description); returns when the
-        driver has read its last step."""
-        steps = parse_script(script)
+        """Plays a pen script (see the module's description), going on from
+        where the scripts before left the tools; returns when the driver has
+        read its last step."""
+        steps, self.tool = parse_script(script, self.tool)
         current = None
         for tool, what in steps:
             if tool == "wait":
@@ -274,6 +279,20 @@ class XTablet:
                 self._drain()
                 current = tool
             os.write(self.fifos[tool], (what + "\n").encode())
+        self._drain()
+
+    def lift(self):
+        """Releases every button of both tools and takes the tool in
+        proximity out: the pen as a script finds it at first, whatever the
+        scripts before left. (The X server ignores releases of buttons that
+        are not held.)"""
+        for tool in TOOLS:
+            for button in range(1, BUTTONS + 1):
+                os.write(self.fifos[tool], f"button {button} up\n".encode())
+            self._drain()
+        if self.tool is not None:
+            os.write(self.fifos[self.tool], b"proximity out\n")
+            self.tool = None
         self._drain()
 
     def _drain(self):
