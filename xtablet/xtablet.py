@@ -164,15 +164,19 @@ Section "ServerLayout"
 """
 
 
+# Errors every such server logs: no system bus, no default mouse and keyboard.
+HARMLESS_ERRORS = ("dbus", '"mouse"', '"kbd"', '"libinput"', "`mouse'", "`kbd'")
+
+
 def _first_error(log):
-    """The first (EE) line of an Xorg log, or None."""
+    """The error of an Xorg log that says most: the first about xtablet, else
+    the first other than those every such server logs; None if none."""
     try:
-        for line in log.read_text(errors="replace").splitlines():
-            if "(EE)" in line and "dbus" not in line and "Failed to load module" not in line:
-                return line.split("(EE)", 1)[1].strip()
+        errors = [line.split("(EE)", 1)[1].strip() for line in log.read_text(errors="replace").splitlines()
+                  if "(EE)" in line and not any(harmless in line for harmless in HARMLESS_ERRORS)]
     except OSError:
-        pass
-    return None
+        return None
+    return next((error for error in errors if "xtablet" in error), errors[0] if errors else None)
 
 
 class XTablet:
@@ -204,9 +208,9 @@ class XTablet:
 
     def _start(self):
         module = MODULES / "input" / "xtablet_drv.so"
-        if shutil.which("Xorg") is None:
-            raise XTabletError("Xorg is not installed: run scripts/setup "
-                               "(xserver-xorg-core, xserver-xorg-video-dummy)")
+        for program, package in (("Xorg", "xserver-xorg-core"), ("xinput", "xinput")):
+            if shutil.which(program) is None:
+                raise XTabletError(f"{program} is not installed: run scripts/setup ({package})")
         if not module.exists():
             raise XTabletError(f"{module} is missing: run scripts/build")
         if os.geteuid() != 0:
@@ -240,12 +244,22 @@ class XTablet:
         number = number.decode().strip()
         if not number:
             status = self.process.poll()
+            self._end_server()
             why = _first_error(self.log) or (f"exit status {status}" if status is not None else
                                              f"no display after {START_TIME_LIMIT} s")
             raise XTabletError(f"Xorg did not start ({why}): see {self.log}")
         self.display = ":" + number
+        # Xorg starts without the devices whose driver fails.
+        listed = subprocess.run(["xinput", "list", "--name-only"], env=dict(os.environ, DISPLAY=self.display),
+                                capture_output=True, text=True).stdout.splitlines()
+        missing = [name for name in TOOLS.values() if name not in listed]
+        if missing:
+            self._end_server()
+            why = _first_error(self.log) or "no error logged"
+            raise XTabletError(f"Xorg started without {' and '.join(missing)} ({why}): see {self.log}")
 
-    def __exit__(self, error_type, error, traceback):
+    def _end_server(self):
+        """Ends Xorg by its PID (it then writes the rest of its log)."""
         if self.process is not None:
             if self.process.poll() is None:
                 self.process.terminate()
@@ -255,6 +269,9 @@ class XTablet:
                     self.process.kill()
                     self.process.wait()
             self.process = None
+
+    def __exit__(self, error_type, error, traceback):
+        self._end_server()
         for fd in self.fifos.values():
             os.close(fd)
         self.fifos = {}

@@ -291,8 +291,18 @@ class WineSession:
         if self.with_tablet:
             folder = self.dir / "xorg"
             folder.mkdir()
-            self.tablet = xtablet.XTablet(folder)
-            self.tablet.__enter__()
+            try:
+                self.tablet = xtablet.XTablet(folder).__enter__()
+            except xtablet.XTabletError as error:
+                # One line that says why and what to do, and the module fails;
+                # Xorg's log outlives the session's folder.
+                message = str(error)
+                log = folder / "xorg.log"
+                if log.exists():
+                    kept = Path(tempfile.mkstemp(prefix="xtablet-", suffix=".log")[1])
+                    shutil.copy(log, kept)
+                    message = message.replace(str(log), str(kept))
+                raise SystemExit(f"{Path(sys.argv[0]).name}: {message}") from None
             self.display = self.tablet.display
         else:
             self.display = self._start_xvfb()
