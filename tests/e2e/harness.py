@@ -218,7 +218,7 @@ class App:
         a mouse; dumps the dialog first to find where the control is."""
         self.probe(["dump"])
         x, y = self.screen_point(control_id)
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"],
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"],
                        env=dict(os.environ, DISPLAY=self.session.display), check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
 
