@@ -91,11 +91,14 @@ def parse_script(script, tool=None):
         words = raw.split("#", 1)[0].split()
         if not words:
             continue
+        if words[0] not in (*TOOLS, "move", "down", "up", "out", "wait"):
+            raise ValueError(f"pen script line {number}: cannot read: {raw.strip()}")
+        comes_in = words[0] in TOOLS and words[1:2] == ["in"]
         try:
-            values = [int(word) for word in words[1:] if word != "in"]
+            values = [int(word) for word in words[2 if comes_in else 1:]]
         except ValueError:
             raise ValueError(f"pen script line {number}: numbers expected: {raw.strip()}") from None
-        if words[0] in TOOLS and words[1:2] == ["in"] and 2 <= len(values) <= 5 and len(values) != 4:
+        if comes_in and 2 <= len(values) <= 5 and len(values) != 4:
             tool = words[0]
             state = " ".join(map(str, (values + [0, 0, 0])[:5]))
             steps += [(tool, f"proximity in {state}"), (tool, f"motion {state}")]
