@@ -29,6 +29,7 @@
 // fields are in record order, and each is also index 1 (CTX_NAME) on.
 #define CONTEXT_RECORD_SIZE 172
 #define CTX_NAME            1
+#define CSR_NAME            1
 
 #define INTERFACE_FIELDS 10
 #define STATUS_FIELDS    8

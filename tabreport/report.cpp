@@ -71,15 +71,33 @@ static void WriteSection(FILE *out, AskDriver ask, const char *heading, uint32_t
 }
 
 // One of the numbered things: its name (index 1) in the heading, then its
-// other fields.
-static void WriteNumbered(FILE *out, AskDriver ask, const char *kind, uint32_t number,
+// other fields. Answers whether the name could be read.
+static bool WriteNumbered(FILE *out, AskDriver ask, const char *kind, uint32_t number,
                           uint32_t category, const Field *fields, uint32_t fieldCount)
 {
     fprintf(out, "\n%s %u ", kind, number);
-    WriteAnswer(out, ask, category, 1, &fields[0]);
+    uint32_t named = WriteAnswer(out, ask, category, 1, &fields[0]);
     fputc('\n', out);
     for (uint32_t index = 2; index <= fieldCount; index++)
         WriteFieldLine(out, ask, fields[index - 1].name, category, index, &fields[index - 1]);
+    return named != 0;
+}
+
+// The cursors: as many numbers as the interface counts, and, when some of
+// those do not answer, the following numbers that do, until as many cursors
+// have answered as were counted. Drivers may leave numbers empty and count
+// only the cursors they have: Wine's puts the pen at 1 and the eraser at 2,
+// as cursor types are numbered on Wacom tablets, leaves 0 empty, and counts 2.
+static void WriteCursors(FILE *out, AskDriver ask, uint32_t cursors)
+{
+    uint32_t answered = 0;
+    for (uint32_t n = 0; n < cursors; n++)
+        if (WriteNumbered(out, ask, "cursor", n, WTI_CURSORS + n, cursorFields, CURSOR_FIELDS))
+            answered++;
+    for (uint32_t n = cursors; n < MOST_OF_A_KIND && answered < cursors; n++)
+        if (ask(WTI_CURSORS + n, CSR_NAME, NULL) != 0 &&
+            WriteNumbered(out, ask, "cursor", n, WTI_CURSORS + n, cursorFields, CURSOR_FIELDS))
+            answered++;
 }
 
 // A context, asked for as a whole record: its name in the heading, then its
@@ -134,8 +152,7 @@ void WriteReport(FILE *out, AskDriver ask)
 
     for (uint32_t n = 0; n < devices; n++)
         WriteNumbered(out, ask, "device", n, WTI_DEVICES + n, deviceFields, DEVICE_FIELDS);
-    for (uint32_t n = 0; n < cursors; n++)
-        WriteNumbered(out, ask, "cursor", n, WTI_CURSORS + n, cursorFields, CURSOR_FIELDS);
+    WriteCursors(out, ask, cursors);
     for (uint32_t n = 0; n < extensions; n++) {
         WriteNumbered(out, ask, "extension", n, WTI_EXTENSIONS + n, extensionFields, EXTENSION_FIELDS);
         for (uint32_t m = 0; m < cursors; m++) {

@@ -18,7 +18,8 @@ typedef uint32_t (*AskDriver)(uint32_t category, uint32_t index, void *output);
 // Writes every category and index the driver answers: the interface, the
 // status, the default contexts, each device, cursor and extension, and each
 // device's default contexts, as many as the interface says, at most 100 of a
-// kind. A section begins with an empty line.
+// kind (cursors numbered past the count, too, when some counted numbers are
+// empty). A section begins with an empty line.
 void WriteReport(FILE *out, AskDriver ask);
 
 #endif

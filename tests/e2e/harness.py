@@ -1,6 +1,6 @@
 """End-to-end harness: runs the Windows build of tabtest (32- or 64-bit, by
 TABTEST_BITS) under Wine on a private X server, with the simulated tablet
-driver, and looks at it through probe.exe.
+driver or Wine's own, and looks at it through probe.exe.
 
 One WineSession per test module: its own temporary folder, Xvfb, copy of the
 cached Wine prefix and wineserver. Each program run gets a sub-folder with the
@@ -19,6 +19,14 @@ For pen tests the program keeps running between probe steps:
         app.probe(["wait-text 1011 10"])
         app.probe(["click 1", "wait-gone"])
 
+Against Wine's own driver, on Xorg with a stylus and an eraser (xtablet):
+
+    session = unittest.enterModuleContext(WineSession(tablet=True))
+    with session.start(driver="wine") as app:
+        app.probe(["wait-dialog", "dump"])
+        session.tablet.play("stylus in 5000 4000\nmove 5100 4000\nout")
+        app.close_by_pointer()
+
 Probe commands are strings: "wait-text ID TEXT" takes the rest of the string
 as TEXT (spaces included), every other command is split at spaces. Options
 of probe.exe ("--keep-boxes", "--timeout MS") go first in the list.
@@ -29,10 +37,13 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(REPO / "xtablet"))
+import xtablet  # noqa: E402  (its folder is put on the path just above)
 # The bitness under test: 32 (build/win32, the 32-bit Wine loader) or 64
 # (build/win64, the 64-bit loader). /usr/bin/wine would start the 32-bit
 # loader for both, so each bitness names its loader.
@@ -47,10 +58,14 @@ HANDLE_HIGH_BITS = 0xA5A5 << 32 if BITS == 64 else 0
 PREFIX_CACHE = Path(os.environ.get("TABTEST_WINE_CACHE", REPO / "build" / "native" / "wine")) / f"prefix-win{BITS}"
 
 DRIVERS = ("standard", "basic", "renamed", "misnumbered", "infoonly")
+# The driver option for Wine's own wintab32 (override wintab32=b).
+WINE_DRIVER = "wine"
 LOCALES = {"en": "en_US.UTF-8", "de": "de_DE.UTF-8"}
 NO_MONO_GECKO = "mscoree,mshtml="
 SCREEN = "1024x768"
 PROBE_TIME_LIMIT = 120   # seconds for one probe.exe call, a safety net only
+CLICK_TRIES = 3          # pointer clicks on OK before closing is given up
+CLICK_TAKEN_WITHIN = 1000  # milliseconds for the dialog to go after one click
 END_TIME_LIMIT = 15      # seconds for the program to end after the last probe step
 
 _TOKEN = re.compile(r'([\w-]+)=("(?:[^"\\]|\\.)*"|\S+)|("(?:[^"\\]|\\.)*")|(\S+)')
@@ -192,6 +207,35 @@ class App:
         """The latest text seen in the control (from dump or wait-text)."""
         return self.texts[control_id]
 
+    def screen_point(self, control_id):
+        """The screen pixel at the middle of a control, from the last dump."""
+        control = self.by_id[control_id]
+        client_x, client_y = self.dialog["client"]
+        return client_x + control["x"] + control["w"] // 2, client_y + control["y"] + control["h"] // 2
+
+    def click_pointer(self, control_id):
+        """Clicks the control with the X pointer (xdotool), as a user does with
+        a mouse; dumps the dialog first to find where the control is."""
+        self.probe(["dump"])
+        x, y = self.screen_point(control_id)
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"],
+                       env=dict(os.environ, DISPLAY=self.session.display), check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+
+    def close_by_pointer(self):
+        """Closes the dialog with pointer clicks on OK, again when a click was
+        not taken (the first click after pen input can be lost), and waits
+        until it is gone. Returns how many clicks it took."""
+        for tries in range(1, CLICK_TRIES + 1):
+            self.click_pointer(1)
+            status, lines = self.session.probe(["--timeout", str(CLICK_TAKEN_WITHIN), "wait-gone"], self.lang)
+            if status == 0:
+                self.lines += lines
+                for line in lines:
+                    self._take(line)
+                return tries
+        raise AssertionError(f"the dialog is still there after {CLICK_TRIES} clicks on OK\n" + self.report())
+
     def touch(self, name):
         """Creates an empty file in the run folder, e.g. for a `waitfile` step
         of the pen script (paths in the scenario are relative to this folder)."""
@@ -213,12 +257,18 @@ class App:
 
 
 class WineSession:
-    """A private X server and Wine prefix for the runs of one test module."""
+    """A private X server and Wine prefix for the runs of one test module.
 
-    def __init__(self):
+    tablet=True: the X server is Xorg with the xtablet stylus and eraser
+    (session.tablet, an xtablet.XTablet: play(script)) instead of Xvfb, for
+    runs with Wine's own driver (driver="wine")."""
+
+    def __init__(self, tablet=False):
         self.dir = None
         self.processes = []
         self.runs = 0
+        self.with_tablet = tablet
+        self.tablet = None
 
     def __enter__(self):
         self.dir = Path(tempfile.mkdtemp(prefix="tabtest-e2e-"))
@@ -238,7 +288,24 @@ class WineSession:
         missing = [name for name in LOCALES.values() if name.lower().replace("utf-8", "utf8") not in available]
         if missing:
             raise RuntimeError(f"locales {missing} are missing: run scripts/setup")
-        self.display = self._start_xvfb()
+        if self.with_tablet:
+            folder = self.dir / "xorg"
+            folder.mkdir()
+            try:
+                self.tablet = xtablet.XTablet(folder).__enter__()
+            except xtablet.XTabletError as error:
+                # One line that says why and what to do, and the module fails;
+                # Xorg's log outlives the session's folder.
+                message = str(error)
+                log = folder / "xorg.log"
+                if log.exists():
+                    kept = Path(tempfile.mkstemp(prefix="xtablet-", suffix=".log")[1])
+                    shutil.copy(log, kept)
+                    message = message.replace(str(log), str(kept))
+                raise SystemExit(f"{Path(sys.argv[0]).name}: {message}") from None
+            self.display = self.tablet.display
+        else:
+            self.display = self._start_xvfb()
         _ensure_prefix_cache(self.display)
         self.prefix = self.dir / "prefix"
         subprocess.run(["cp", "-a", str(PREFIX_CACHE), str(self.prefix)], check=True)
@@ -271,6 +338,8 @@ class WineSession:
             if process.poll() is None:
                 process.kill()
             process.wait()
+        if self.tablet is not None:
+            self.tablet.__exit__(None, None, None)
         shutil.rmtree(self.dir, ignore_errors=True)
         return False
 
@@ -309,15 +378,22 @@ class WineSession:
             output.seek(0)
             return done.returncode, output.read().decode("utf-8").splitlines()
 
-    def start(self, scenario="", driver="standard", lang="en", comctl32=True, args=()):
+    def start(self, scenario="", driver="standard", lang="en", comctl32=True, args=(), trace=""):
         """Starts tabtest.exe in a new run folder.
 
         scenario: the driver's scenario text (str is written in the program's
-        ANSI code page, cp1252; bytes as they are); driver: one of DRIVERS, or
-        None for no driver library at all; lang: "en" or "de"; comctl32=False
-        makes loading the common-controls library fail; args: extra program
-        arguments."""
+        ANSI code page, cp1252; bytes as they are); driver: one of DRIVERS,
+        WINE_DRIVER for Wine's own wintab32 (nothing copied, the scenario
+        unused), or None for no driver library at all; lang: "en" or "de";
+        comctl32=False makes loading the common-controls library fail; args:
+        extra program arguments; trace: Wine debug channels to turn on (WINEDEBUG, say
+        "+loaddll"), their lines in the run's output.txt."""
         folder, env = self.prepare(scenario, driver, lang, comctl32)
+        if self.tablet is not None:
+            # Each run finds the pen out of proximity, no button held.
+            self.tablet.lift()
+        if trace:
+            env["WINEDEBUG"] += "," + trace
         return App(self, folder, env, lang, args)
 
     def prepare(self, scenario="", driver="standard", lang="en", comctl32=True):
@@ -328,14 +404,14 @@ class WineSession:
         folder = self.dir / f"run{self.runs}"
         folder.mkdir()
         shutil.copy(WIN_DIR / "tabtest.exe", folder)
-        if driver is not None:
-            if driver not in DRIVERS:
-                raise ValueError(f"unknown driver {driver!r}")
+        if driver not in DRIVERS + (WINE_DRIVER, None):
+            raise ValueError(f"unknown driver {driver!r}")
+        if driver in DRIVERS:
             shutil.copy(WIN_DIR / "simtab" / driver / "Wintab32.dll", folder)
         scenario_file = folder / "scenario.txt"
         scenario_file.write_bytes(scenario if isinstance(scenario, bytes) else scenario.encode("cp1252"))
 
-        overrides = ";wintab32=n" if driver is not None else ";wintab32="
+        overrides = {None: ";wintab32=", WINE_DRIVER: ";wintab32=b"}.get(driver, ";wintab32=n")
         if not comctl32:
             overrides += ";comctl32="
         env = self.env(lang, overrides)

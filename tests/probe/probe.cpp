@@ -281,12 +281,14 @@ static void Dump()
     POINT base = DialogBase(dialog);
     RECT frame;
     GetWindowRect(dialog, &frame);
+    POINT client = {0, 0};
+    ClientToScreen(dialog, &client);
     WriteLine(L"dialog caption=" + Quote(WindowText(dialog)) +
               Format(L" style=0x%08lX exstyle=0x%08lX class=", GetWindowLongW(dialog, GWL_STYLE),
                      GetWindowLongW(dialog, GWL_EXSTYLE)) +
               ClassOf(dialog) +
-              Format(L" base=%ld,%ld x=%ld y=%ld w=%ld h=%ld", base.x, base.y, frame.left, frame.top,
-                     frame.right - frame.left, frame.bottom - frame.top));
+              Format(L" base=%ld,%ld x=%ld y=%ld w=%ld h=%ld client=%ld,%ld", base.x, base.y, frame.left,
+                     frame.top, frame.right - frame.left, frame.bottom - frame.top, client.x, client.y));
 
     int index = 0;
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT), index++) {

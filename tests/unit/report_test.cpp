@@ -226,6 +226,39 @@ TEST(Report, ACountThatCannotBeReadReportsNoneOfItsKind)
     EXPECT_EQ("(no answer)", Line(lines, "DVC_HARDWARE")) << "the other kinds are reported";
 }
 
+// Wine's driver counts two cursors and numbers them 1 and 2, leaving 0 empty.
+TEST(Report, CursorsNumberedPastAnEmptyNumberAreReportedAsManyAsCounted)
+{
+    struct Row {
+        const char *what;
+        std::vector<uint32_t> named;    // cursor numbers that answer a name
+        uint32_t counted;
+        std::vector<std::string> shown; // the cursor headings
+    };
+    const Row rows[] = {
+        { "the pen at 1 and the eraser at 2", { 1, 2 }, 2,
+          { "cursor 0 (no answer)", "cursor 1 \"C1\"", "cursor 2 \"C2\"" } },
+        { "numbers in the count answer", { 0, 1, 5 }, 2, { "cursor 0 \"C0\"", "cursor 1 \"C1\"" } },
+        { "two gaps", { 2, 4, 7 }, 2,
+          { "cursor 0 (no answer)", "cursor 1 (no answer)", "cursor 2 \"C2\"", "cursor 4 \"C4\"" } },
+        { "fewer than counted", { 3 }, 2, { "cursor 0 (no answer)", "cursor 1 (no answer)", "cursor 3 \"C3\"" } },
+        { "the last number", { 99 }, 1, { "cursor 0 (no answer)", "cursor 99 \"C99\"" } },
+        { "none counted", { 1 }, 0, {} },
+    };
+    for (const Row &row : rows) {
+        SmallTablet();
+        answers.erase({ 200, 1 });
+        answers[{ 1, 5 }].bytes = U32(row.counted);
+        for (uint32_t n : row.named)
+            answers[{ 200 + n, 1 }].bytes = Text("C" + std::to_string(n));
+        std::vector<std::string> cursors;
+        for (const std::string &heading : Headings(ReportLines()))
+            if (heading.compare(0, 7, "cursor ") == 0)
+                cursors.push_back(heading);
+        EXPECT_EQ(row.shown, cursors) << row.what;
+    }
+}
+
 TEST(Report, CountsOfFourBillionReportAHundredOfEachKind)
 {
     SmallTablet();

@@ -1,0 +1,69 @@
+"""tabreport.exe under Wine's own tablet driver (wintab32=b) on Xorg with the
+xtablet stylus and eraser: the whole report against a reviewed file,
+report-wine.txt, whose notes say why each value is what it is."""
+
+import shutil
+import subprocess
+import unittest
+from pathlib import Path
+
+from harness import BITS, WIN_DIR, WINE, WINE_DRIVER, WineSession, xtablet
+
+HERE = Path(__file__).resolve().parent
+EXPECTED = HERE / "report-wine.txt"
+RUN_TIME_LIMIT = 120    # seconds; a safety net against a hang, not a measure
+
+
+def setUpModule():
+    global session
+    session = unittest.enterModuleContext(WineSession(tablet=True))
+
+
+def expected_lines():
+    """The reviewed report: its lines without the notes (lines starting with #)."""
+    return [line for line in EXPECTED.read_text(encoding="ascii").splitlines() if not line.startswith("#")]
+
+
+def differences(expected, actual):
+    """The lines where the report differs from the reviewed one; an expected
+    line ending in * matches a line that begins as it does up to the * and
+    goes on with an answer (not "(no answer)" or another remark)."""
+    problems = []
+    for number in range(max(len(expected), len(actual))):
+        want = expected[number] if number < len(expected) else "(no line)"
+        got = actual[number] if number < len(actual) else "(no line)"
+        start = want[:-1]
+        if want.endswith("*") and got.startswith(start) and not got[len(start):].startswith("("):
+            continue
+        if want != got:
+            problems.append(f"line {number + 3}: expected {want!r}, got {got!r}")
+    return problems
+
+
+class WineDriverReport(unittest.TestCase):
+    def test_the_whole_report_is_the_reviewed_one(self):
+        folder, env = session.prepare(driver=WINE_DRIVER)
+        shutil.copy(WIN_DIR / "tabreport.exe", folder)
+        with open(folder / "stdout.txt", "wb") as out, open(folder / "stderr.txt", "wb") as err:
+            done = subprocess.run([WINE, "tabreport.exe"], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                                  stdout=out, stderr=err, timeout=RUN_TIME_LIMIT)
+        self.assertEqual(0, done.returncode)
+        self.assertEqual(b"", (folder / "stderr.txt").read_bytes())
+        lines = (folder / "stdout.txt").read_bytes().decode("ascii").split("\r\n")
+        self.assertEqual("", lines.pop(), "the report ends with a line end")
+        # The two lines that name the bitness and the library: Wine's own,
+        # from the system folder of the prefix (one of the program's bitness).
+        self.assertEqual([f"Wintab driver report (tabreport, {BITS}-bit)",
+                          r"library: C:\windows\system32\Wintab32.dll"], lines[:2])
+        self.assertEqual([], differences(expected_lines(), lines[2:]))
+        # What the report is for, said once more on its own: every tool of
+        # the X server by name, the pressure and tilt axes, the contexts.
+        for name in xtablet.TOOLS.values():
+            self.assertIn(f'"{name}"', "\n".join(line for line in lines if line.startswith("cursor ")))
+        self.assertIn(f"  DVC_NPRESSURE    0..{xtablet.MAX_PRESSURE} TU_INCHES", "\n".join(lines))
+        self.assertIn("  DVC_ORIENTATION  0..3600 TU_CIRCLE", "\n".join(lines))
+        self.assertIn('default digitizing context "Wine Tablet Context"', lines)
+
+
+if __name__ == "__main__":
+    unittest.main()

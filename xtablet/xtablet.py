@@ -1,0 +1,330 @@
+"""A tablet on a real X server: Xorg with the dummy video driver and two
+devices of the xtablet input driver, a stylus and an eraser, moved by pen
+scripts.
+
+    with XTablet() as tablet:            # Xorg on a free display, ready
+        os.environ["DISPLAY"] = tablet.display
+        x, y = device_point(300, 200)    # counts that put the pointer on pixel (300, 200)
+        tablet.play(f"stylus in {x} {y}\\nmove {x} {y} 600\\ndown 1\\nwait 5\\nup 1\\nout")
+
+Pen scripts: one step a line, `#` starts a comment, numbers are device
+counts (see the constants below and device_point):
+
+    stylus in X Y [PRESSURE [TILTX TILTY]]   the stylus comes into proximity there
+    eraser in X Y [PRESSURE [TILTX TILTY]]   the eraser does
+    move X Y [PRESSURE [TILTX TILTY]]        the tool in proximity moves
+    down N / up N                            button N (1 the tip, 2 and 3 the side buttons)
+    out                                      the tool leaves proximity
+    wait MS                                  a pause of MS milliseconds
+
+Omitted pressure and tilt are 0. Steps run as fast as the X server takes
+them; `wait` is the only pause. play() returns when the driver has read
+every step; the next script goes on from there (a tool left in proximity
+can move on without a new `in`).
+"""
+
+import fcntl
+import os
+import select
+import shutil
+import struct
+import subprocess
+import tempfile
+import termios
+import time
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[1]
+# Folder holding input/xtablet_drv.so, as built by scripts/build.
+MODULES = Path(os.environ.get("XTABLET_MODULES", REPO / "build" / "native" / "xtablet" / "modules"))
+XORG_MODULES = "/usr/lib/xorg/modules"
+
+# The screen: as large as the Wine virtual desktop of the tests.
+SCREEN_WIDTH, SCREEN_HEIGHT = 1024, 768
+# Both tools' axes: a tablet of 200 x 150 mm at 100000 counts per metre
+# (0.01 mm a count), 1024 pressure levels, tilt -64..63 degrees as most
+# tablet drivers report it.
+MAX_X, MAX_Y = 20000, 15000
+RESOLUTION = 100000
+MAX_PRESSURE = 1023
+MIN_TILT, MAX_TILT = -64, 63
+BUTTONS = 3   # 1 the tip, 2 the lower and 3 the upper side button
+# The device names: Wine takes a device whose name holds "stylus" as the pen
+# and one whose name holds "eraser" as the eraser.
+TOOLS = {"stylus": "xtablet stylus", "eraser": "xtablet eraser"}
+
+START_TIME_LIMIT = 10   # seconds for Xorg to open its display, a safety net only
+DRAIN_TIME_LIMIT = 10   # seconds for the driver to read a script's steps
+
+
+class XTabletError(RuntimeError):
+    """The X server could not be started; the message is one line that says
+    why and what to do."""
+
+
+def device_point(x, y):
+    """Device counts (X, Y) that put the pointer on screen pixel (x, y): the
+    middle of the counts the X server maps to that pixel. The server scales
+    an absolute axis min..max onto the screen as
+    pixel = floor(count * SCREEN / (max - min + 1))."""
+    def count(pixel, screen, maximum):
+        if not 0 <= pixel < screen:
+            raise ValueError(f"pixel {pixel} is off the screen (0..{screen - 1})")
+        first = -(-pixel * (maximum + 1) // screen)
+        last = -(-(pixel + 1) * (maximum + 1) // screen) - 1
+        return (first + last) // 2
+    return count(x, SCREEN_WIDTH, MAX_X), count(y, SCREEN_HEIGHT, MAX_Y)
+
+
+def screen_pixel(x, y):
+    """The screen pixel where the X server puts the pointer for device counts (x, y)."""
+    return x * SCREEN_WIDTH // (MAX_X + 1), y * SCREEN_HEIGHT // (MAX_Y + 1)
+
+
+def parse_script(script, tool=None):
+    """The steps of a pen script as (tool, driver command) and ("wait", ms)
+    pairs, and the tool in proximity after them; `tool` is the one in
+    proximity before. Raises ValueError naming the line of a step it cannot
+    read."""
+    steps = []
+    for number, raw in enumerate(script.splitlines(), 1):
+        words = raw.split("#", 1)[0].split()
+        if not words:
+            continue
+        if words[0] not in (*TOOLS, "move", "down", "up", "out", "wait"):
+            raise ValueError(f"pen script line {number}: cannot read: {raw.strip()}")
+        comes_in = words[0] in TOOLS and words[1:2] == ["in"]
+        try:
+            values = [int(word) for word in words[2 if comes_in else 1:]]
+        except ValueError:
+            raise ValueError(f"pen script line {number}: numbers expected: {raw.strip()}") from None
+        if comes_in and 2 <= len(values) <= 5 and len(values) != 4:
+            tool = words[0]
+            state = " ".join(map(str, (values + [0, 0, 0])[:5]))
+            steps += [(tool, f"proximity in {state}"), (tool, f"motion {state}")]
+        elif tool is None and words[0] in ("move", "down", "up", "out"):
+            raise ValueError(f"pen script line {number}: no tool in proximity: {raw.strip()}")
+        elif words[0] == "move" and 2 <= len(values) <= 5 and len(values) != 4:
+            steps.append((tool, "motion " + " ".join(map(str, (values + [0, 0, 0])[:5]))))
+        elif words[0] in ("down", "up") and len(values) == 1 and 1 <= values[0] <= BUTTONS:
+            steps.append((tool, f"button {values[0]} {words[0]}"))
+        elif words == ["out"]:
+            steps.append((tool, "proximity out"))
+            tool = None
+        elif words[0] == "wait" and len(values) == 1 and values[0] >= 0:
+            steps.append(("wait", values[0]))
+        else:
+            raise ValueError(f"pen script line {number}: cannot read: {raw.strip()}")
+    return steps, tool
+
+
+def _config(folder):
+    devices = "".join(f"""
+Section "InputDevice"
+  Identifier "{name}"
+  Driver "xtablet"
+  Option "Tool" "{tool}"
+  Option "Fifo" "{folder / (tool + '.fifo')}"
+  Option "MaxX" "{MAX_X}"
+  Option "MaxY" "{MAX_Y}"
+  Option "Resolution" "{RESOLUTION}"
+  Option "MaxPressure" "{MAX_PRESSURE}"
+  Option "MinTilt" "{MIN_TILT}"
+  Option "MaxTilt" "{MAX_TILT}"
+EndSection
+""" for tool, name in TOOLS.items())
+    layout = "".join(f'  InputDevice "{name}" "SendCoreEvents"\n' for name in TOOLS.values())
+    return f"""Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AllowEmptyInput" "true"
+EndSection
+Section "Device"
+  Identifier "video"
+  Driver "dummy"
+  VideoRam 16384
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "video"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "{SCREEN_WIDTH}x{SCREEN_HEIGHT}"
+    Virtual {SCREEN_WIDTH} {SCREEN_HEIGHT}
+  EndSubSection
+EndSection
+{devices}
+Section "ServerLayout"
+  Identifier "layout"
+  Screen "screen"
+{layout}EndSection
+"""
+
+
+# Errors every such server logs: no system bus, no default mouse and keyboard.
+HARMLESS_ERRORS = ("dbus", '"mouse"', '"kbd"', '"libinput"', "`mouse'", "`kbd'")
+
+
+def _first_error(log):
+    """The error of an Xorg log that says most: the first about xtablet, else
+    the first other than those every such server logs; None if none."""
+    try:
+        errors = [line.split("(EE)", 1)[1].strip() for line in log.read_text(errors="replace").splitlines()
+                  if "(EE)" in line and not any(harmless in line for harmless in HARMLESS_ERRORS)]
+    except OSError:
+        return None
+    return next((error for error in errors if "xtablet" in error), errors[0] if errors else None)
+
+
+class XTablet:
+    """Xorg with the stylus and the eraser on a free display, for a `with`
+    block: `display` (":N") and `play(script)` inside it; on exit the server
+    is ended by its PID and its folder removed.
+
+    folder: where the configuration, the log (xorg.log) and the FIFOs go;
+    a new temporary folder (removed on exit) when None."""
+
+    def __init__(self, folder=None):
+        self.own_folder = folder is None
+        self.folder = Path(folder) if folder is not None else None
+        self.display = None
+        self.process = None
+        self.log = None
+        self.fifos = {}
+        self.tool = None      # the tool in proximity after the scripts played so far
+
+    def __enter__(self):
+        if self.own_folder:
+            self.folder = Path(tempfile.mkdtemp(prefix="xtablet-"))
+        try:
+            self._start()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def _start(self):
+        module = MODULES / "input" / "xtablet_drv.so"
+        for program, package in (("Xorg", "xserver-xorg-core"), ("xinput", "xinput")):
+            if shutil.which(program) is None:
+                raise XTabletError(f"{program} is not installed: run scripts/setup ({package})")
+        if not module.exists():
+            raise XTabletError(f"{module} is missing: run scripts/build")
+        if os.geteuid() != 0:
+            raise XTabletError("Xorg with the xtablet driver must run as root: run the tests as root")
+        for tool in TOOLS:
+            path = self.folder / f"{tool}.fifo"
+            os.mkfifo(path)
+            # Read-write, so that opening never waits for the server's end.
+            self.fifos[tool] = os.open(path, os.O_RDWR | os.O_CLOEXEC)
+        config = self.folder / "xorg.conf"
+        config.write_text(_config(self.folder))
+        self.log = self.folder / "xorg.log"
+        read_end, write_end = os.pipe()
+        with open(self.folder / "xorg-output.txt", "wb") as output:
+            self.process = subprocess.Popen(
+                ["Xorg", "-displayfd", str(write_end), "-config", str(config),
+                 "-modulepath", f"{MODULES},{XORG_MODULES}", "-noreset", "-nolisten", "tcp",
+                 "-novtswitch", "-sharevts", "-logfile", str(self.log)],
+                stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT,
+                pass_fds=(write_end,), cwd=self.folder, start_new_session=True)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + START_TIME_LIMIT
+        try:
+            # Xorg writes the display number once it accepts clients.
+            while not number.endswith(b"\n") and self.process.poll() is None and time.monotonic() < deadline:
+                if select.select([read_end], [], [], 0.05)[0]:
+                    number += os.read(read_end, 16)
+        finally:
+            os.close(read_end)
+        number = number.decode().strip()
+        if not number:
+            status = self.process.poll()
+            self._end_server()
+            why = _first_error(self.log) or (f"exit status {status}" if status is not None else
+                                             f"no display after {START_TIME_LIMIT} s")
+            raise XTabletError(f"Xorg did not start ({why}): see {self.log}")
+        self.display = ":" + number
+        # Xorg starts without the devices whose driver fails.
+        listed = subprocess.run(["xinput", "list", "--name-only"], env=dict(os.environ, DISPLAY=self.display),
+                                capture_output=True, text=True).stdout.splitlines()
+        missing = [name for name in TOOLS.values() if name not in listed]
+        if missing:
+            self._end_server()
+            why = _first_error(self.log) or "no error logged"
+            raise XTabletError(f"Xorg started without {' and '.join(missing)} ({why}): see {self.log}")
+
+    def _end_server(self):
+        """Ends Xorg by its PID (it then writes the rest of its log)."""
+        if self.process is not None:
+            if self.process.poll() is None:
+                self.process.terminate()
+                try:
+                    self.process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    self.process.kill()
+                    self.process.wait()
+            self.process = None
+
+    def __exit__(self, error_type, error, traceback):
+        self._end_server()
+        for fd in self.fifos.values():
+            os.close(fd)
+        self.fifos = {}
+        if self.own_folder and self.folder is not None:
+            shutil.rmtree(self.folder, ignore_errors=True)
+        return False
+
+    def play(self, script):
+        """Plays a pen script (see the module's description), going on from
+        where the scripts before left the tools; returns when the driver has
+        read its last step."""
+        steps, self.tool = parse_script(script, self.tool)
+        current = None
+        for tool, what in steps:
+            if tool == "wait":
+                self._drain()
+                time.sleep(what / 1000)
+                continue
+            if tool != current:
+                # The tools read their FIFOs independently: the steps of one
+                # reach the server only after the other's are read.
+                self._drain()
+                current = tool
+            os.write(self.fifos[tool], (what + "\n").encode())
+        self._drain()
+
+    def lift(self):
+        """Releases every button of both tools and takes the tool in
+        proximity out: the pen as a script finds it at first, whatever the
+        scripts before left. (The X server ignores releases of buttons that
+        are not held.)"""
+        for tool in TOOLS:
+            for button in range(1, BUTTONS + 1):
+                os.write(self.fifos[tool], f"button {button} up\n".encode())
+            self._drain()
+        if self.tool is not None:
+            os.write(self.fifos[self.tool], b"proximity out\n")
+            self.tool = None
+        self._drain()
+
+    def _drain(self):
+        """Waits until the driver has read everything written to the FIFOs."""
+        deadline = time.monotonic() + DRAIN_TIME_LIMIT
+        for fd in self.fifos.values():
+            while _pending(fd):
+                if time.monotonic() > deadline or self.process.poll() is not None:
+                    raise XTabletError(f"the xtablet driver stopped reading its FIFO: see {self.log}")
+                time.sleep(0.0005)
+
+
+def _pending(fd):
+    """Bytes written to a FIFO and not yet read."""
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
