@@ -20,7 +20,8 @@ For pen tests the program keeps running between probe steps:
         app.probe(["click 1", "wait-gone"])
 
 Probe commands are strings: "wait-text ID TEXT" takes the rest of the string
-as TEXT (spaces included), every other command is split at spaces. Options
+as TEXT (spaces included), so does "--window TITLE" for TITLE; every other
+command is split at spaces. Options
 of probe.exe ("--keep-boxes", "--timeout MS") go first in the list.
 """
 
@@ -298,6 +299,8 @@ class WineSession:
         for command in commands:
             if command.startswith("wait-text "):
                 args += command.split(" ", 2)
+            elif command.startswith("--window "):
+                args += command.split(" ", 1)
             else:
                 args += command.split()
         # Output to a file, not a pipe: Wine processes that the call may start
