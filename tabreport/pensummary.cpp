@@ -135,6 +135,13 @@ void RecordPacket(PenRecord *record, const Packet *packet)
         tool->inverted = true;
 }
 
+void RecordPacketMessage(PenRecord *record, bool read)
+{
+    record->packetMessages++;
+    if (!record->batched && !read)
+        record->unreadMessages++;
+}
+
 void RecordProximity(PenRecord *record, bool entering)
 {
     if (entering) {
@@ -226,6 +233,12 @@ static void WriteRecording(FILE *out, const PenRecord *record)
     else
         fputs("the driver's own, of a size it does not tell (it has no WTQueueSizeSet)\n", out);
 
+    WriteLabel(out, "packet messages");
+    if (record->unreadMessages == 0)
+        fprintf(out, "%u\n", record->packetMessages);
+    else
+        fprintf(out, "%u, %u of them with their packet no longer queued\n", record->packetMessages,
+                record->unreadMessages);
     WriteLabel(out, "packets read");
     fprintf(out, "%u\n", record->packets);
     WriteLabel(out, "packets lost");
@@ -375,7 +388,7 @@ static void WriteFindings(FILE *out, const PenRecord *record, const PenDevice *d
     uint32_t written = 0;
 
     fputs("\npen test findings\n", out);
-    if (record->packets == 0) {
+    if (record->packets == 0 && record->packetMessages == 0) {
         fputs("  no packets came while the window was open: the pen was not over the window, "
               "or the driver sends this program none\n", out);
         written++;
@@ -393,6 +406,11 @@ static void WriteFindings(FILE *out, const PenRecord *record, const PenDevice *d
     if (record->lostBySerial > 0) {
         fprintf(out, "  %llu packet%s lost: the serial numbers have gaps\n",
                 (unsigned long long)record->lostBySerial, record->lostBySerial == 1 ? " was" : "s were");
+        written++;
+    }
+    if (record->unreadMessages > 0) {
+        fprintf(out, "  %u packet message%s came after %s packet had left the queue: packets were lost\n",
+                record->unreadMessages, Plural(record->unreadMessages), record->unreadMessages == 1 ? "its" : "their");
         written++;
     }
     if (record->queueErrors > 0) {

@@ -67,6 +67,8 @@ typedef struct PenRecord {
     uint32_t messagesLeft;    // packet messages still waiting when it ended, at most MESSAGES_COUNTED
 
     // Kept by the Record functions.
+    uint32_t packetMessages;
+    uint32_t unreadMessages;  // read with WTPacket, their packet no longer queued
     uint32_t packets;
     uint64_t lostBySerial;
     uint32_t queueErrors;     // packets with TPS_QUEUE_ERR
@@ -97,6 +99,10 @@ void StartRecord(PenRecord *record, const PacketLayout *layout);
 
 // A packet as read.
 void RecordPacket(PenRecord *record, const Packet *packet);
+
+// A packet message; `read` whether WTPacket still found its packet (read
+// with WTPacketsGet, a message finds its packets read already after a burst).
+void RecordPacketMessage(PenRecord *record, bool read);
 
 // A proximity message: the cursor entering or leaving the context.
 void RecordProximity(PenRecord *record, bool entering);
