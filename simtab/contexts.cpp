@@ -21,57 +21,105 @@ ULONGLONG HandleValue(const void *handle)
 }
 
 // The fields of this packet that differ from the context's previous one,
-// among those the packet carries. Status, cursor, Z, pressures, orientation
-// and rotation are always zero, so they never change.
+// among those the packet carries. Z and rotation are always zero.
 static DWORD ChangedFields(const SimPacket *packet, const SimPacket *previous, DWORD pktData)
 {
     DWORD changed = 0;
+    if (packet->status != previous->status)
+        changed |= PK_STATUS;
     if (packet->time != previous->time)
         changed |= PK_TIME;
     if (packet->serial != previous->serial)
         changed |= PK_SERIAL_NUMBER;
+    if (packet->cursor != previous->cursor)
+        changed |= PK_CURSOR;
     if (packet->buttons != previous->buttons)
         changed |= PK_BUTTONS;
     if (packet->x != previous->x)
         changed |= PK_X;
     if (packet->y != previous->y)
         changed |= PK_Y;
+    if (packet->normalPressure != previous->normalPressure)
+        changed |= PK_NORMAL_PRESSURE;
+    if (packet->tangentPressure != previous->tangentPressure)
+        changed |= PK_TANGENT_PRESSURE;
+    if (memcmp(packet->orientation, previous->orientation, sizeof packet->orientation) != 0)
+        changed |= PK_ORIENTATION;
     return changed & pktData;
 }
 
-static void DropPacket(DWORD serial)
+static void DropPacket(SimContext *context, DWORD serial)
 {
+    context->lost = TRUE;
     InterlockedIncrement(&droppedCount);
-    LogEvent("dropped serial=%lu", serial);
+    LogEvent("dropped serial=%lu ctx=0x%llX", serial, HandleValue(context->handle));
 }
 
-// Adds a packet to the context's queue, dropping the oldest when the queue
-// is full, and answers its serial number. The caller holds the lock.
-static UINT QueuePacket(SimContext *context, LONG x, LONG y, DWORD buttons)
+// Adds the pen's packet to the context's queue, dropping the oldest when the
+// queue is full, and answers its serial number. The first packet queued
+// after a loss carries TPS_QUEUE_ERR. newCursor tells whether its cursor
+// differs from the one of the packet queued before. The caller holds the lock.
+static UINT QueuePacket(SimContext *context, const SimPen *pen, BOOL *newCursor)
 {
     SimPacket packet;
     ZeroMemory(&packet, sizeof packet);
     packet.context = context->handle;
+    packet.status = (pen->outside ? TPS_PROXIMITY : 0) | (pen->inverted ? TPS_INVERT : 0);
     packet.time = GetTickCount();
     packet.serial = context->nextSerial++;
-    packet.buttons = buttons;
-    packet.x = x;
-    packet.y = y;
+    packet.cursor = pen->cursor;
+    packet.buttons = pen->buttons;
+    packet.x = pen->x;
+    packet.y = pen->y;
+    packet.normalPressure = pen->normalPressure;
+    packet.tangentPressure = pen->tangentPressure;
+    memcpy(packet.orientation, pen->orientation, sizeof packet.orientation);
+
+    *newCursor = FALSE;
+    if (context->size == 0) {
+        DropPacket(context, packet.serial);
+    } else {
+        if (context->count == context->size) {
+            DropPacket(context, context->queue[context->first].serial);
+            context->first = (context->first + 1) % context->size;
+            context->count--;
+        }
+        if (context->lost)
+            packet.status |= TPS_QUEUE_ERR;
+        context->lost = FALSE;
+        *newCursor = !context->hasCursor || context->activeCursor != packet.cursor;
+        context->hasCursor = TRUE;
+        context->activeCursor = packet.cursor;
+    }
     packet.changed = ChangedFields(&packet, &context->last, context->record.lcPktData);
     context->last = packet;
-
-    if (queueLength == 0) {
-        DropPacket(packet.serial);
-        return packet.serial;
+    if (context->size > 0) {
+        context->queue[(context->first + context->count) % context->size] = packet;
+        context->count++;
     }
-    if (context->count == queueLength) {
-        DropPacket(context->queue[context->first].serial);
-        context->first = (context->first + 1) % queueLength;
-        context->count--;
-    }
-    context->queue[(context->first + context->count) % queueLength] = packet;
-    context->count++;
     return packet.serial;
+}
+
+// Gives the context a new, empty queue of this size; false, and no queue at
+// all, for a size it cannot give. Packets still queued are dropped. The
+// caller holds the lock.
+BOOL ResizeQueue(SimContext *context, int size)
+{
+    for (UINT i = 0; i < context->count; i++)
+        DropPacket(context, context->queue[(context->first + i) % context->size].serial);
+    if (context->queue != NULL)
+        HeapFree(driverHeap, 0, context->queue);
+    context->queue = NULL;
+    context->size = 0;
+    context->first = 0;
+    context->count = 0;
+    if (size < 1 || (UINT)size > queueSizeMax)
+        return FALSE;
+    context->queue = (SimPacket *)NewData(size * sizeof(SimPacket));
+    if (context->queue == NULL)
+        return FALSE;
+    context->size = size;
+    return TRUE;
 }
 
 // Takes the packet with this serial out of the queue, and every older one
@@ -79,15 +127,52 @@ static UINT QueuePacket(SimContext *context, LONG x, LONG y, DWORD buttons)
 BOOL TakePacket(SimContext *context, UINT serial, SimPacket *packet)
 {
     for (UINT i = 0; i < context->count; i++) {
-        UINT slot = (context->first + i) % queueLength;
+        UINT slot = (context->first + i) % context->size;
         if (context->queue[slot].serial == serial) {
             *packet = context->queue[slot];
-            context->first = (slot + 1) % queueLength;
+            context->first = (slot + 1) % context->size;
             context->count -= i + 1;
             return TRUE;
         }
     }
     return FALSE;
+}
+
+// The bytes of one packet with these fields.
+static UINT PacketSize(DWORD pktData)
+{
+    UINT size = 0;
+    if (pktData & PK_CONTEXT)
+        size += sizeof(HCTX);
+    for (DWORD bit = PK_STATUS; bit <= PK_TANGENT_PRESSURE; bit <<= 1)
+        if (pktData & bit)
+            size += 4;
+    if (pktData & PK_ORIENTATION)
+        size += 12;
+    if (pktData & PK_ROTATION)
+        size += 12;
+    return size;
+}
+
+// Writes up to `most` of the oldest packets one after the other (a null out
+// writes nothing), removes them when asked, and answers how many. firstSerial
+// gets the serial of the first. The caller holds the lock.
+UINT CopyPackets(SimContext *context, UINT most, BYTE *out, BOOL remove, UINT *firstSerial)
+{
+    UINT count = context->count < most ? context->count : most;
+    UINT size = PacketSize(context->record.lcPktData);
+    for (UINT i = 0; i < count; i++) {
+        const SimPacket *packet = &context->queue[(context->first + i) % context->size];
+        if (i == 0)
+            *firstSerial = packet->serial;
+        if (out != NULL)
+            WritePacket(packet, context->record.lcPktData, out + i * size);
+    }
+    if (remove && count > 0) {
+        context->first = (context->first + count) % context->size;
+        context->count -= count;
+    }
+    return count;
 }
 
 static void PutValue(BYTE **out, DWORD value)
@@ -132,27 +217,58 @@ void WritePacket(const SimPacket *packet, DWORD pktData, BYTE *out)
         PutValue(&out, (DWORD)packet->rotation[i]);
 }
 
-// Posts the packet message; a message the system refuses is logged as such
-// and not counted.
-void PostPacketMessage(HWND owner, UINT message, UINT serial, HCTX handle)
+// Posts one message to the context's owner and logs it as `post WHAT`, or
+// `post failed WHAT` when the system refuses it; only packet messages count.
+static BOOL PostLogged(HWND owner, UINT message, WPARAM wParam, LPARAM lParam, BOOL isPacket,
+                       const char *format, ...)
 {
+    char what[LOG_LINE_SIZE / 2];
+    va_list args;
     ULONGLONG time = Microseconds();
-    if (PostMessageA(owner, message, serial, (LPARAM)handle)) {
-        if (InterlockedIncrement(&postedCount) == 1)
-            firstPostTime = time;
-        LogEvent("post serial=%u ctx=0x%llX t=%llu", serial, HandleValue(handle), time);
-    } else {
-        LogEvent("post failed serial=%u ctx=0x%llX t=%llu", serial, HandleValue(handle), time);
-    }
+    va_start(args, format);
+    vsnprintf(what, sizeof what, format, args);
+    va_end(args);
+    BOOL posted = PostMessageA(owner, message, wParam, lParam);
+    if (posted && isPacket && InterlockedIncrement(&postedCount) == 1)
+        firstPostTime = time;
+    LogEvent("post %s%s t=%llu", posted ? "" : "failed ", what, time);
+    return posted;
 }
 
-// Queues a packet in the context and tells its owner.
-void SendPacket(SimContext *context, LONG x, LONG y, DWORD buttons)
+// Posts the packet message (wParam the serial, lParam the context).
+BOOL PostPacketMessage(HWND owner, UINT message, UINT serial, HCTX handle)
 {
+    return PostLogged(owner, message, serial, (LPARAM)handle, TRUE,
+                      "serial=%u ctx=0x%llX", serial, HandleValue(handle));
+}
+
+// Queues the pen's packet in the context and tells its owner: the cursor
+// change first when the packet brings a new cursor and the context asked for
+// those messages, then the packet message. False when the packet message
+// could not be posted.
+BOOL SendPacket(SimContext *context, const SimPen *pen)
+{
+    BOOL newCursor;
     EnterCriticalSection(&driverLock);
-    UINT serial = QueuePacket(context, x, y, buttons);
+    UINT serial = QueuePacket(context, pen, &newCursor);
     LeaveCriticalSection(&driverLock);
-    PostPacketMessage(context->owner, context->record.lcMsgBase, serial, context->handle);
+    if (newCursor && (context->record.lcOptions & CXO_CSRMESSAGES))
+        PostLogged(context->owner, context->record.lcMsgBase + WT_CSRCHANGE_OFFSET, serial,
+                   (LPARAM)context->handle, FALSE, "cursor serial=%u ctx=0x%llX cursor=%lu",
+                   serial, HandleValue(context->handle), pen->cursor);
+    return PostPacketMessage(context->owner, context->record.lcMsgBase, serial, context->handle);
+}
+
+// The pen enters or leaves the context (and with range, the tablet's sensing
+// range): its packet as any other, then the proximity message, wParam the
+// context, lParam's low word non-zero when entering, high word non-zero
+// for the range.
+void SendProximity(SimContext *context, const SimPen *pen, BOOL entering, BOOL range)
+{
+    SendPacket(context, pen);
+    PostLogged(context->owner, context->record.lcMsgBase + WT_PROXIMITY_OFFSET,
+               (WPARAM)context->handle, MAKELPARAM(entering, range), FALSE,
+               "proximity ctx=0x%llX in=%d range=%d", HandleValue(context->handle), entering, range);
 }
 
 // An open context or the driver's other context; the caller holds the lock.
@@ -175,6 +291,7 @@ BOOL SetUpContext(SimContext *context, HCTX handle, HWND owner, const LOGCONTEXT
     context->queue = (SimPacket *)NewData(queueLength * sizeof(SimPacket));
     if (context->queue == NULL)
         return FALSE;
+    context->size = queueLength;
     context->handle = handle;
     context->owner = owner;
     context->record = *record;
@@ -184,7 +301,8 @@ BOOL SetUpContext(SimContext *context, HCTX handle, HWND owner, const LOGCONTEXT
 
 void FreeContext(SimContext *context)
 {
-    HeapFree(driverHeap, 0, context->queue);
+    if (context->queue != NULL)
+        HeapFree(driverHeap, 0, context->queue);
     ZeroMemory(context, sizeof *context);
 }
 

@@ -99,6 +99,65 @@ BOOL WINAPI WTPacket(HCTX handle, UINT serial, LPVOID packet)
     return TRUE;
 }
 
+// Copies up to maxPackets of the oldest packets, removing them (remove) or
+// not, and answers how many; a null buffer only removes them. The log line
+// names the serial of the first packet taken.
+static int GetPackets(const char *name, HCTX handle, int maxPackets, LPVOID packets, BOOL remove)
+{
+    ULONGLONG time = Microseconds();
+    UINT copied = 0, firstSerial = 0;
+    EnterCriticalSection(&driverLock);
+    SimContext *context = FindContext(handle);
+    if (context != NULL && maxPackets > 0)
+        copied = CopyPackets(context, (UINT)maxPackets, (BYTE *)packets, remove, &firstSerial);
+    LeaveCriticalSection(&driverLock);
+
+    if (remove && copied > 0) {
+        InterlockedExchangeAdd(&readCount, copied);
+        lastReadTime = time;
+    }
+    int answer = (int)copied;
+    if (remove && context != NULL && packetsGetAnswer == ANSWER_FIXED)
+        answer = packetsGetValue;
+    else if (remove && context != NULL && packetsGetAnswer == ANSWER_OVER)
+        answer = maxPackets + packetsGetValue;
+    LogEvent("%s 0x%llX %d %s -> %d copied=%u first=%u t=%llu", name, HandleValue(handle), maxPackets,
+             packets != NULL ? "buffer" : "null", answer, copied, firstSerial, time);
+    return answer;
+}
+
+int WINAPI WTPacketsGet(HCTX handle, int maxPackets, LPVOID packets)
+{
+    return GetPackets("WTPacketsGet", handle, maxPackets, packets, TRUE);
+}
+
+int WINAPI WTPacketsPeek(HCTX handle, int maxPackets, LPVOID packets)
+{
+    return GetPackets("WTPacketsPeek", handle, maxPackets, packets, FALSE);
+}
+
+int WINAPI WTQueueSizeGet(HCTX handle)
+{
+    EnterCriticalSection(&driverLock);
+    SimContext *context = FindContext(handle);
+    int size = context != NULL ? (int)context->size : 0;
+    LeaveCriticalSection(&driverLock);
+    LogEvent("WTQueueSizeGet 0x%llX -> %d", HandleValue(handle), size);
+    return size;
+}
+
+// A size it cannot give (below 1, above `queuesize max`) answers false and
+// leaves the context without a queue until a later call succeeds.
+BOOL WINAPI WTQueueSizeSet(HCTX handle, int packets)
+{
+    EnterCriticalSection(&driverLock);
+    SimContext *context = FindContext(handle);
+    BOOL set = context != NULL && ResizeQueue(context, packets);
+    LeaveCriticalSection(&driverLock);
+    LogEvent("WTQueueSizeSet 0x%llX %d -> %d", HandleValue(handle), packets, set);
+    return set;
+}
+
 static BOOL Attach(void)
 {
     char path[MAX_PATH];

@@ -5,8 +5,11 @@
 Step *steps;
 UINT stepCount;
 UINT queueLength = 128;
+UINT queueSizeMax = MAX_QUEUE_SIZE;
 BOOL openFails, closeFails, packetFails, loadFails;
 BOOL packetAlwaysTrue;
+PacketsGetAnswer packetsGetAnswer = ANSWER_COPIED;
+LONG packetsGetValue;
 
 static InfoAnswer answers[MAX_ANSWERS];
 static UINT answerCount;
@@ -295,23 +298,35 @@ static Step *NewStep(StepKind kind)
     return step;
 }
 
-// A pen script step with `count` numbers; `flood` and `rate` may add two,
-// the pen's move per packet (1 0 when left out). For `rate` the second number
-// (packets per second) must be positive, and counts and pauses may not be
-// negative.
-static BOOL ParseNumberStep(const char *text, StepKind kind, int count)
+// A pen script step with `count` numbers and up to `optional` more, which
+// are 0 when left out. `flood` and `rate` may instead add the pen's move per
+// packet (1 0 when left out) and a pressure step, and their count may be
+// `forever`. For `rate` the second number (packets per second) must be
+// positive, and counts and pauses may not be negative.
+static BOOL ParseNumberStep(const char *text, StepKind kind, int count, int optional)
 {
-    LONG v[4] = {};
-    if (!ReadNumbers(&text, v, count))
+    LONG v[5] = {};
+    BOOL repeated = kind == STEP_FLOOD || kind == STEP_RATE;
+    int first = 0;
+    if (repeated && IsWord(&text, "forever")) {
+        v[0] = ENDLESS;
+        first = 1;
+    }
+    if (!ReadNumbers(&text, v + first, count - first))
         return FALSE;
-    if (kind == STEP_FLOOD || kind == STEP_RATE) {
+    if (repeated) {
         v[count] = 1;
         if (!AtEnd(text) && !ReadNumbers(&text, &v[count], 2))
             return FALSE;
+        if (!AtEnd(text) && !ReadNumber(&text, &v[count + 2]))
+            return FALSE;
     }
+    for (int i = count; i < count + optional && !AtEnd(text); i++)
+        if (!ReadNumber(&text, &v[i]))
+            return FALSE;
     if (!AtEnd(text))
         return FALSE;
-    if ((kind == STEP_WAIT || kind == STEP_FLOOD || kind == STEP_RATE) && v[0] < 0)
+    if (first == 0 && (kind == STEP_WAIT || repeated) && v[0] < 0)
         return FALSE;
     if (kind == STEP_RATE && v[1] <= 0)
         return FALSE;
@@ -319,6 +334,58 @@ static BOOL ParseNumberStep(const char *text, StepKind kind, int count)
     if (step == NULL)
         return FALSE;
     memcpy(step->value, v, sizeof v);
+    return TRUE;
+}
+
+// `cursor N [invert]`: the tool in use from now on; `invert` marks the
+// inverted end of the pen (the eraser).
+static BOOL ParseCursor(const char *text)
+{
+    LONG number;
+    if (!ReadNumber(&text, &number))
+        return FALSE;
+    BOOL inverted = IsWord(&text, "invert");
+    if (!AtEnd(text))
+        return FALSE;
+    Step *step = NewStep(STEP_CURSOR);
+    if (step == NULL)
+        return FALSE;
+    step->value[0] = number;
+    step->value[1] = inverted;
+    return TRUE;
+}
+
+// `proximity in|out [context]`: the pen enters or leaves the context, and
+// the tablet's sensing range too unless `context` says it stays in range.
+static BOOL ParseProximity(const char *text)
+{
+    BOOL entering = IsWord(&text, "in");
+    if (!entering && !IsWord(&text, "out"))
+        return FALSE;
+    BOOL range = !IsWord(&text, "context");
+    if (!AtEnd(text))
+        return FALSE;
+    Step *step = NewStep(STEP_PROXIMITY);
+    if (step == NULL)
+        return FALSE;
+    step->value[0] = entering;
+    step->value[1] = range;
+    return TRUE;
+}
+
+// `packetsget answer N` or `packetsget over N`.
+static BOOL ParsePacketsGet(const char *text)
+{
+    PacketsGetAnswer answer;
+    if (IsWord(&text, "answer"))
+        answer = ANSWER_FIXED;
+    else if (IsWord(&text, "over"))
+        answer = ANSWER_OVER;
+    else
+        return FALSE;
+    if (!ReadNumber(&text, &packetsGetValue) || !AtEnd(text))
+        return FALSE;
+    packetsGetAnswer = answer;
     return TRUE;
 }
 
@@ -401,6 +468,16 @@ static BOOL ParseLine(const char *line)
         queueLength = (UINT)length;
         return TRUE;
     }
+    if (strcmp(word, "queuesize") == 0) {
+        LONG most;
+        if (!IsWord(&text, "max") || !ReadNumber(&text, &most) || !AtEnd(text)
+                || most < 0 || most > MAX_QUEUE_SIZE)
+            return FALSE;
+        queueSizeMax = (UINT)most;
+        return TRUE;
+    }
+    if (strcmp(word, "packetsget") == 0)
+        return ParsePacketsGet(text);
     if (strcmp(word, "log") == 0) {
         if (!IsWord(&text, "off") || !AtEnd(text))
             return FALSE;
@@ -409,19 +486,29 @@ static BOOL ParseLine(const char *line)
     }
 
     if (strcmp(word, "pen") == 0)
-        return ParseNumberStep(text, STEP_PEN, 2);
+        return ParseNumberStep(text, STEP_PEN, 2, 0);
     if (strcmp(word, "buttons") == 0)
-        return ParseNumberStep(text, STEP_BUTTONS, 1);
+        return ParseNumberStep(text, STEP_BUTTONS, 1, 0);
     if (strcmp(word, "report") == 0)
-        return ParseNumberStep(text, STEP_REPORT, 3);
+        return ParseNumberStep(text, STEP_REPORT, 3, 0);
+    if (strcmp(word, "pressure") == 0)
+        return ParseNumberStep(text, STEP_PRESSURE, 1, 1);
+    if (strcmp(word, "tilt") == 0)
+        return ParseNumberStep(text, STEP_TILT, 2, 1);
+    if (strcmp(word, "cursor") == 0)
+        return ParseCursor(text);
+    if (strcmp(word, "proximity") == 0)
+        return ParseProximity(text);
+    if (strcmp(word, "serial") == 0)
+        return ParseNumberStep(text, STEP_SERIAL, 1, 0);
     if (strcmp(word, "wait") == 0)
-        return ParseNumberStep(text, STEP_WAIT, 1);
+        return ParseNumberStep(text, STEP_WAIT, 1, 0);
     if (strcmp(word, "flood") == 0)
-        return ParseNumberStep(text, STEP_FLOOD, 1);
+        return ParseNumberStep(text, STEP_FLOOD, 1, 0);
     if (strcmp(word, "rate") == 0)
-        return ParseNumberStep(text, STEP_RATE, 2);
+        return ParseNumberStep(text, STEP_RATE, 2, 0);
     if (strcmp(word, "other") == 0)
-        return ParseNumberStep(text, STEP_OTHER, 3);
+        return ParseNumberStep(text, STEP_OTHER, 3, 0);
     if (strcmp(word, "post") == 0)
         return ParsePost(text);
     if (strcmp(word, "waitfile") == 0) {

@@ -8,55 +8,87 @@ HANDLE stopEvent;
 volatile LONG stopRequested;
 
 // The pen, used by the script thread only.
-static LONG penX, penY;
-static DWORD penButtons;
+static SimPen pen;
+
+// A packet when a field that changed is in the context's move mask.
+static void SendIfMoved(DWORD changed)
+{
+    if (changed & scriptContext->record.lcMoveMask)
+        SendPacket(scriptContext, &pen);
+}
 
 static void MovePen(LONG x, LONG y)
 {
-    DWORD moved = (x != penX ? PK_X : 0) | (y != penY ? PK_Y : 0);
-    penX = x;
-    penY = y;
-    if (moved & scriptContext->record.lcMoveMask)
-        SendPacket(scriptContext, penX, penY, penButtons);
+    DWORD moved = (x != pen.x ? PK_X : 0) | (y != pen.y ? PK_Y : 0);
+    pen.x = x;
+    pen.y = y;
+    SendIfMoved(moved);
 }
 
 static void SetButtons(DWORD buttons)
 {
-    DWORD pressed = buttons & ~penButtons;
-    DWORD released = penButtons & ~buttons;
-    penButtons = buttons;
+    DWORD pressed = buttons & ~pen.buttons;
+    DWORD released = pen.buttons & ~buttons;
+    pen.buttons = buttons;
     if ((pressed & scriptContext->record.lcBtnDnMask)
             || (released & scriptContext->record.lcBtnUpMask))
-        SendPacket(scriptContext, penX, penY, penButtons);
+        SendPacket(scriptContext, &pen);
+}
+
+static void SetPressure(DWORD normal, DWORD tangential)
+{
+    DWORD changed = (normal != pen.normalPressure ? PK_NORMAL_PRESSURE : 0)
+                  | (tangential != pen.tangentPressure ? PK_TANGENT_PRESSURE : 0);
+    pen.normalPressure = normal;
+    pen.tangentPressure = tangential;
+    SendIfMoved(changed);
+}
+
+static void SetTilt(LONG azimuth, LONG altitude, LONG twist)
+{
+    LONG orientation[3] = { azimuth, altitude, twist };
+    DWORD changed = memcmp(orientation, pen.orientation, sizeof orientation) != 0 ? PK_ORIENTATION : 0;
+    memcpy(pen.orientation, orientation, sizeof orientation);
+    SendIfMoved(changed);
 }
 
 // A packet with these values whatever changed and whatever the masks, as
 // from a driver that passes on every report of the tablet.
-static void Report(LONG x, LONG y, DWORD buttons)
+static BOOL Report(LONG x, LONG y, DWORD buttons)
 {
-    penX = x;
-    penY = y;
-    penButtons = buttons;
-    SendPacket(scriptContext, penX, penY, penButtons);
+    pen.x = x;
+    pen.y = y;
+    pen.buttons = buttons;
+    return SendPacket(scriptContext, &pen);
 }
 
-// One packet of `flood` or `rate`: the pen moves by dx dy (wrapping at 32
-// bits); a move of 0 0 is a pen resting on the tablet, reported all the same.
-static void MovePenBy(LONG dx, LONG dy)
+// One packet of `flood` or `rate`: the pen moves by dx dy and its pressure
+// by dp (wrapping at 32 bits); a move of 0 0 is a pen resting on the tablet,
+// reported all the same. While the owner's message queue is full the thread
+// gives way, so that an endless flood does not spin.
+static void MovePenBy(LONG dx, LONG dy, LONG dp)
 {
-    Report((LONG)((DWORD)penX + (DWORD)dx), (LONG)((DWORD)penY + (DWORD)dy), penButtons);
+    pen.normalPressure += (DWORD)dp;
+    if (!Report((LONG)((DWORD)pen.x + (DWORD)dx), (LONG)((DWORD)pen.y + (DWORD)dy), pen.buttons))
+        Sleep(1);
 }
 
-// count packets, the pen moving by dx dy each, the i-th due i/perSecond
-// seconds after the first. Sleep(1) while more than two milliseconds are
-// left, then Sleep(0) until the moment, which keeps the pace exact up to a
-// thousand and more a second.
-static void MovePenPaced(LONG count, LONG perSecond, LONG dx, LONG dy)
+static BOOL More(LONGLONG done, LONG count)
+{
+    return (count == ENDLESS || done < count) && !stopRequested;
+}
+
+// count packets (ENDLESS: until the context closes), the pen moving by dx dy
+// and its pressure by dp each, the i-th due i/perSecond seconds after the
+// first. Sleep(1) while more than two milliseconds are left, then Sleep(0)
+// until the moment, which keeps the pace exact up to a thousand and more a
+// second.
+static void MovePenPaced(LONG count, LONG perSecond, LONG dx, LONG dy, LONG dp)
 {
     LARGE_INTEGER start, now;
     LONGLONG twoMilliseconds = counterFrequency.QuadPart / 500;
     QueryPerformanceCounter(&start);
-    for (LONG i = 0; i < count && !stopRequested; i++) {
+    for (LONGLONG i = 0; More(i, count); i++) {
         LONGLONG due = start.QuadPart + i * counterFrequency.QuadPart / perSecond;
         for (;;) {
             QueryPerformanceCounter(&now);
@@ -64,8 +96,27 @@ static void MovePenPaced(LONG count, LONG perSecond, LONG dx, LONG dy)
                 break;
             Sleep(due - now.QuadPart > twoMilliseconds ? 1 : 0);
         }
-        MovePenBy(dx, dy);
+        MovePenBy(dx, dy, dp);
     }
+}
+
+// The next packet of the script's context has this serial number, and the
+// ones after it count on from there.
+static void SetSerial(DWORD serial)
+{
+    EnterCriticalSection(&driverLock);
+    scriptContext->nextSerial = serial;
+    LeaveCriticalSection(&driverLock);
+}
+
+// The other context's packet: the pen as it is, at these X, Y and buttons.
+static void SendOther(LONG x, LONG y, DWORD buttons)
+{
+    SimPen other = pen;
+    other.x = x;
+    other.y = y;
+    other.buttons = buttons;
+    SendPacket(&otherContext, &other);
 }
 
 static void WaitForFile(const char *path)
@@ -86,6 +137,23 @@ static void RunStep(const Step *step)
     case STEP_REPORT:
         Report(step->value[0], step->value[1], (DWORD)step->value[2]);
         break;
+    case STEP_PRESSURE:
+        SetPressure((DWORD)step->value[0], (DWORD)step->value[1]);
+        break;
+    case STEP_TILT:
+        SetTilt(step->value[0], step->value[1], step->value[2]);
+        break;
+    case STEP_CURSOR:
+        pen.cursor = (DWORD)step->value[0];
+        pen.inverted = step->value[1];
+        break;
+    case STEP_PROXIMITY:
+        pen.outside = !step->value[0];
+        SendProximity(scriptContext, &pen, step->value[0], step->value[1]);
+        break;
+    case STEP_SERIAL:
+        SetSerial((DWORD)step->value[0]);
+        break;
     case STEP_WAIT:
         WaitForSingleObject(stopEvent, (DWORD)step->value[0]);
         break;
@@ -93,11 +161,11 @@ static void RunStep(const Step *step)
         WaitForFile(step->path);
         break;
     case STEP_FLOOD:
-        for (LONG i = 0; i < step->value[0] && !stopRequested; i++)
-            MovePenBy(step->value[1], step->value[2]);
+        for (LONGLONG i = 0; More(i, step->value[0]); i++)
+            MovePenBy(step->value[1], step->value[2], step->value[3]);
         break;
     case STEP_RATE:
-        MovePenPaced(step->value[0], step->value[1], step->value[2], step->value[3]);
+        MovePenPaced(step->value[0], step->value[1], step->value[2], step->value[3], step->value[4]);
         break;
     case STEP_POST:
         PostPacketMessage(scriptContext->owner, scriptContext->record.lcMsgBase,
@@ -112,7 +180,7 @@ static void RunStep(const Step *step)
                           (UINT)step->value[0], ContextHandle(OTHER_HANDLE));
         break;
     case STEP_OTHER:
-        SendPacket(&otherContext, step->value[0], step->value[1], (DWORD)step->value[2]);
+        SendOther(step->value[0], step->value[1], (DWORD)step->value[2]);
         break;
     case STEP_DONE:
         Log("script done");
@@ -144,9 +212,7 @@ void StartScript(SimContext *context)
     if (stepCount > 0 && scriptContext == NULL
             && SetUpContext(&otherContext, ContextHandle(OTHER_HANDLE), context->owner, &context->record)) {
         scriptContext = context;
-        penX = 0;
-        penY = 0;
-        penButtons = 0;
+        ZeroMemory(&pen, sizeof pen);
         stopRequested = 0;
         ResetEvent(stopEvent);
         GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, (LPCSTR)ScriptThread, &module);

@@ -25,6 +25,12 @@
 // with. C linkage gives them the plain stdcall names the .def files export.
 extern "C" {
 #include "wintab32.h"
+
+// The driver functions the program's header does not declare.
+int WINAPI WTPacketsGet(HCTX context, int maxPackets, LPVOID packets);
+int WINAPI WTPacketsPeek(HCTX context, int maxPackets, LPVOID packets);
+int WINAPI WTQueueSizeGet(HCTX context);
+BOOL WINAPI WTQueueSizeSet(HCTX context, int packets);
 }
 
 // Packet fields the program's header does not name, in bit order.
@@ -37,6 +43,17 @@ extern "C" {
 #define PK_TANGENT_PRESSURE 0x0800
 #define PK_ORIENTATION      0x1000
 #define PK_ROTATION         0x2000
+
+// Packet status bits.
+#define TPS_PROXIMITY       0x0001   // the cursor is out of the context
+#define TPS_QUEUE_ERR       0x0002   // packets were lost before this one
+#define TPS_INVERT          0x0010   // the inverted end of the pen, the eraser
+
+#define CXO_CSRMESSAGES     0x0008
+
+// Messages from the context's message base, besides the packet message.
+#define WT_PROXIMITY_OFFSET 5
+#define WT_CSRCHANGE_OFFSET 7
 
 // Information categories beyond those the program's header names; devices,
 // cursors, extensions and the per-device contexts count from these bases.
@@ -62,9 +79,10 @@ extern "C" {
 #define HANDLE_HIGH_BITS 0
 #endif
 #define LOG_LINE_SIZE 2048
+#define MAX_QUEUE_SIZE 65536   // the largest queue WTQueueSizeSet gives
 
 // One packet as the driver keeps it; WritePacket lays it out per lcPktData.
-// The script drives position and buttons; the other fields stay zero.
+// The script drives every field but Z and rotation, which stay zero.
 typedef struct SimPacket {
     HCTX  context;
     DWORD status;
@@ -82,16 +100,33 @@ typedef struct SimPacket {
     LONG  rotation[3];
 } SimPacket;
 
+// What the pen script's pen is doing; each packet is taken from it.
+typedef struct SimPen {
+    LONG  x;
+    LONG  y;
+    DWORD buttons;
+    DWORD normalPressure;
+    DWORD tangentPressure;
+    LONG  orientation[3];   // azimuth, altitude, twist
+    DWORD cursor;
+    BOOL  inverted;         // the eraser end: TPS_INVERT
+    BOOL  outside;          // out of proximity: TPS_PROXIMITY
+} SimPen;
+
 // An open context. handle 0 marks a free slot.
 typedef struct SimContext {
     HCTX        handle;
     HWND        owner;
     LOGCONTEXTA record;     // as the caller gave it
-    SimPacket  *queue;      // ring of queueLength packets
+    SimPacket  *queue;      // ring of size packets; none while size is 0
+    UINT        size;
     UINT        first;
     UINT        count;
     UINT        nextSerial;
     SimPacket   last;       // the previous packet, for pkChanged
+    BOOL        lost;       // a packet was dropped since the last one queued
+    BOOL        hasCursor;  // a packet was queued: activeCursor holds its cursor
+    DWORD       activeCursor;
 } SimContext;
 
 // What WTInfoA answers for one category and index. No data: answers 0.
@@ -108,13 +143,17 @@ typedef struct InfoAnswer {
 } InfoAnswer;
 
 enum StepKind {
-    STEP_PEN, STEP_BUTTONS, STEP_REPORT, STEP_WAIT, STEP_WAITFILE, STEP_FLOOD, STEP_RATE,
+    STEP_PEN, STEP_BUTTONS, STEP_REPORT, STEP_PRESSURE, STEP_TILT, STEP_CURSOR, STEP_PROXIMITY,
+    STEP_SERIAL, STEP_WAIT, STEP_WAITFILE, STEP_FLOOD, STEP_RATE,
     STEP_POST, STEP_POST_OPEN, STEP_POST_OTHER, STEP_OTHER, STEP_DONE
 };
 
+// A flood or rate of this many packets goes on until the context closes.
+#define ENDLESS (-1)
+
 typedef struct Step {
     StepKind    kind;
-    LONG        value[4];
+    LONG        value[5];
     const char *path;   // waitfile
 } Step;
 
@@ -146,9 +185,15 @@ void LogScenarioError(UINT lineNumber, const char *text);
 // Scenario, read once at attach and fixed after that.
 extern Step *steps;
 extern UINT stepCount;
-extern UINT queueLength;
+extern UINT queueLength;          // a new context's queue
+extern UINT queueSizeMax;         // the largest WTQueueSizeSet gives
 extern BOOL openFails, closeFails, packetFails, loadFails;
 extern BOOL packetAlwaysTrue;     // `packet true`
+// `packetsget answer N` / `packetsget over N`: what WTPacketsGet answers
+// instead of the number of packets it copied.
+enum PacketsGetAnswer { ANSWER_COPIED, ANSWER_FIXED, ANSWER_OVER };
+extern PacketsGetAnswer packetsGetAnswer;
+extern LONG packetsGetValue;
 
 InfoAnswer *FindAnswer(UINT category, UINT index);
 void SetAnswer(UINT category, UINT index, const void *data, UINT size);
@@ -180,10 +225,13 @@ SimContext *FindContext(HCTX handle);
 SimContext *AddContext(HWND owner, const LOGCONTEXTA *record);
 BOOL SetUpContext(SimContext *context, HCTX handle, HWND owner, const LOGCONTEXTA *record);
 void FreeContext(SimContext *context);
+BOOL ResizeQueue(SimContext *context, int size);
 BOOL TakePacket(SimContext *context, UINT serial, SimPacket *packet);
+UINT CopyPackets(SimContext *context, UINT most, BYTE *out, BOOL remove, UINT *firstSerial);
 void WritePacket(const SimPacket *packet, DWORD pktData, BYTE *out);
-void PostPacketMessage(HWND owner, UINT message, UINT serial, HCTX handle);
-void SendPacket(SimContext *context, LONG x, LONG y, DWORD buttons);
+BOOL PostPacketMessage(HWND owner, UINT message, UINT serial, HCTX handle);
+BOOL SendPacket(SimContext *context, const SimPen *pen);
+void SendProximity(SimContext *context, const SimPen *pen, BOOL entering, BOOL range);
 
 // ---------------------------------------------------------------- script.cpp
 

@@ -116,6 +116,7 @@ BUILT_IN = {
 # Which driver functions each library variant offers at the program's ordinals.
 VARIANT_FUNCTIONS = {
     "standard": {"WTInfoA", "WTOpenA", "WTClose", "WTPacket"},
+    "basic": {"WTInfoA", "WTOpenA", "WTClose", "WTPacket"},
     "renamed": {"WTInfoA", "WTOpenA", "WTClose", "WTPacket"},
     "misnumbered": set(),
     "infoonly": {"WTInfoA"},

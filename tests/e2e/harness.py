@@ -47,7 +47,7 @@ HANDLE_HIGH_BITS = 0xA5A5 << 32 if BITS == 64 else 0
 # One cached prefix per bitness: a prefix made by one loader is never used by the other.
 PREFIX_CACHE = Path(os.environ.get("TABTEST_WINE_CACHE", REPO / "build" / "native" / "wine")) / f"prefix-win{BITS}"
 
-DRIVERS = ("standard", "renamed", "misnumbered", "infoonly")
+DRIVERS = ("standard", "basic", "renamed", "misnumbered", "infoonly")
 LOCALES = {"en": "en_US.UTF-8", "de": "de_DE.UTF-8"}
 NO_MONO_GECKO = "mscoree,mshtml="
 SCREEN = "1024x768"
