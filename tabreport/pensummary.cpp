@@ -55,7 +55,12 @@ static ToolRecord *ToolOf(PenRecord *record, uint32_t cursor)
 
 static void CountSerial(PenRecord *record, uint32_t serial)
 {
-    if (record->serialSeen) {
+    if (!record->serialSeen && record->messageSerialSeen) {
+        // Packets lost before the first one read: from the first announced.
+        uint32_t step = serial - record->firstMessageSerial;
+        if (step < 0x80000000u)
+            record->lostBySerial += step;
+    } else if (record->serialSeen) {
         // Serial numbers count up and wrap at 32 bits: a step of half the
         // range or more is one back.
         uint32_t step = serial - record->lastSerial;
@@ -72,6 +77,9 @@ static void CountSerial(PenRecord *record, uint32_t serial)
 
 // Packets in proximity come in runs, each of one cursor, from its first
 // packet to leaving the context; the intervals within runs give the rate.
+// A run ends at a packet with TPS_PROXIMITY, or, from a driver that marks
+// no packet so, at the leave message: messages are read after packets
+// the driver may have queued after them, so its packets tell better.
 static void CountTime(PenRecord *record, ToolRecord *tool, const Packet *packet)
 {
     bool out = (packet->status & TPS_PROXIMITY) != 0;
@@ -93,8 +101,10 @@ static void CountTime(PenRecord *record, ToolRecord *tool, const Packet *packet)
             tool->entries++;
     }
     record->lastTime = packet->time;
-    if (out)
+    if (out) {
         record->inProximity = false;
+        record->statusMarksLeaving = true;
+    }
 }
 
 void RecordPacket(PenRecord *record, const Packet *packet)
@@ -135,6 +145,14 @@ void RecordPacket(PenRecord *record, const Packet *packet)
         tool->inverted = true;
 }
 
+void RecordMessageSerial(PenRecord *record, uint32_t serial)
+{
+    if (!record->messageSerialSeen) {
+        record->messageSerialSeen = true;
+        record->firstMessageSerial = serial;
+    }
+}
+
 void RecordPacketMessage(PenRecord *record, bool read)
 {
     record->packetMessages++;
@@ -148,7 +166,8 @@ void RecordProximity(PenRecord *record, bool entering)
         record->entered++;
     } else {
         record->left++;
-        record->inProximity = false;
+        if (!record->statusMarksLeaving)
+            record->inProximity = false;
     }
 }
 

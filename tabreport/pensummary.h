@@ -74,9 +74,12 @@ typedef struct PenRecord {
     uint32_t queueErrors;     // packets with TPS_QUEUE_ERR
     bool serialSeen;
     uint32_t lastSerial;
+    bool messageSerialSeen;
+    uint32_t firstMessageSerial;  // the serial of the first packet or cursor-change message
     uint32_t serialsBack, serialsRepeated;
     uint32_t timesBack;       // packet times earlier than the one before, in proximity
     bool inProximity;         // within a run of packets in proximity
+    bool statusMarksLeaving;  // a packet had TPS_PROXIMITY: runs end by status, not by message
     uint32_t lastTime;
     uint32_t spellCursor;     // the cursor of that run
     uint64_t proximityMs;     // the intervals of those runs, added up
@@ -99,6 +102,10 @@ void StartRecord(PenRecord *record, const PacketLayout *layout);
 
 // A packet as read.
 void RecordPacket(PenRecord *record, const Packet *packet);
+
+// The serial number a packet or cursor-change message names, before its
+// packets are read: the packets before the first one read count as lost.
+void RecordMessageSerial(PenRecord *record, uint32_t serial);
 
 // A packet message; `read` whether WTPacket still found its packet (read
 // with WTPacketsGet, a message finds its packets read already after a burst).
