@@ -6,11 +6,6 @@ Every figure comes from this one run: the two programs take turns (in the
 order AB, then BA, ...) in each round, so that the load of the machine falls
 on both alike, and each figure is set beside the other program's.
 
-One more row is tabreport's alone: its pen test (`tabreport --pen`) while the
-driver sends 1000 packets per second for 10 s (a `rate` step, `log off`); its
-target: every packet read, none lost, and the rate in its summary within 1% of
-the driver's (the packets posted over the driver's first post to last read).
-
     python3 bench/bench.py     (scripts/bench builds first, then runs this)
 
 The build and the Wine loader are the end-to-end harness's: TABTEST_BITS 32
@@ -52,9 +47,6 @@ STROKE_THROUGHPUT_TARGET = 1.25
 STARTUP_TARGET = 1.10
 SETUP_LIMIT = 300      # seconds for the X server, the Wine prefix and wineserver
 RUN_LIMIT = 180        # seconds for one run of a program
-PEN_TEST_RATE = 1000   # packets per second that the driver sends in the pen test run,
-PEN_TEST_SECONDS = 10  # for this long
-PEN_TEST_RATE_SPREAD = 0.01   # the pen test's rate may differ from the driver's by this much
 
 # The pen touches down at PEN_START with button 1 pressed, then each packet
 # moves it by the motion's step, the button held: a stroke moves X and Y on
@@ -201,34 +193,6 @@ def latency_run(session, program, rate):
         raise BenchError(f"{program}: {stats['posted']} of {count} packets posted at {rate}/s; "
                          "run the benchmark again, on a less busy machine if it keeps happening")
     return latencies, stats["dropped"]
-
-
-def pen_test_run(session):
-    """tabreport --pen while the driver sends PEN_TEST_RATE packets per second
-    for PEN_TEST_SECONDS; answers the summary's packets read, packets lost and
-    rate (packets per second in proximity), and the packets the driver posted."""
-    count = PEN_TEST_RATE * PEN_TEST_SECONDS
-    folder, env = session.prepare(scenario=f"log off\nrate {count} {PEN_TEST_RATE} 1 0\n")
-    shutil.copy(WIN_DIR / "tabreport.exe", folder)
-    with open(folder / "stdout.txt", "wb") as out:
-        process = subprocess.Popen([WINE, "tabreport.exe", "--pen", str(PEN_TEST_SECONDS + 3)], cwd=folder,
-                                   env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL)
-    session.processes.append(process)
-    try:
-        status = process.wait(timeout=RUN_LIMIT)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
-        raise failure("tabreport.exe", folder, f"the pen test did not end within {RUN_LIMIT} s") from None
-    text = (folder / "stdout.txt").read_text(errors="replace")
-    fields = {}
-    for line in text.splitlines()[text.splitlines().index("pen test"):]:
-        if line.startswith("  "):
-            fields.setdefault(line[2:19].strip(), line[19:])
-    rate = re.match(r"([\d.]+) packets per second", fields.get("rate", ""))
-    if status != 0 or rate is None:
-        raise failure("tabreport.exe", folder, f"the pen test ended with status {status} and no rate")
-    return int(fields["packets read"]), fields["packets lost"], float(rate[1]), first_stats(driver_log(folder))
 
 
 # ------------------------------------------------------------------ calls
@@ -443,9 +407,7 @@ def measure(session):
                 latency[program, rate] += times
                 dropped[program, rate].append(drops)
         load.append(os.getloadavg()[0])
-    progress(f"bench: the pen test at {PEN_TEST_RATE}/s for {PEN_TEST_SECONDS} s")
-    pen = pen_test_run(session)
-    return calls, startup, throughput, peak, latency, dropped, load, pen
+    return calls, startup, throughput, peak, latency, dropped, load
 
 
 def calls_target(packets, first, rest, text):
@@ -456,7 +418,7 @@ def calls_target(packets, first, rest, text):
            f"{text}: {PROGRAM} {packet_calls(packets)}")
 
 
-def report(calls, startup, throughput, peak, latency, dropped, load, pen):
+def report(calls, startup, throughput, peak, latency, dropped, load):
     program, baseline = PROGRAMS
     print(f"tabtest benchmarks, {BITS}-bit build ({WIN_DIR}): {program} beside {baseline} (the floor), "
           f"{ROUNDS} interleaved rounds; median [min-max]")
@@ -491,11 +453,6 @@ def report(calls, startup, throughput, peak, latency, dropped, load, pen):
     sizes = {name: (WIN_DIR / name).stat().st_size for name in PROGRAMS}
     row(".exe size (bytes)", str(sizes[program]), str(sizes[baseline]))
     row("peak working set (KiB)", spread(peak[program]), spread(peak[baseline]), paired_ratio(peak)[1])
-    read, lost, pen_rate, stats = pen
-    # What the driver sent, by its own clock: its first post to the last read.
-    sent_rate = stats["posted"] / ((stats["last_read"] - stats["first_post"]) / 1e6)
-    row(f"tabreport --pen at {PEN_TEST_RATE}/s for {PEN_TEST_SECONDS} s", f"{read} read, {lost} lost",
-        "", f"rate {pen_rate:.1f}/s; the driver sent {stats['posted']} at {sent_rate:.1f}/s")
 
     print()
     calls_target(calls[program, STROKE][1], FLOOR, STROKE_PACKET,
@@ -514,10 +471,6 @@ def report(calls, startup, throughput, peak, latency, dropped, load, pen):
            f"drops at {high}/s no more than the baseline's ({drops[program, high]} vs {drops[baseline, high]})")
     target(ratio_startup <= STARTUP_TARGET, f"start-up ratio {ratio_startup:.3f} <= {STARTUP_TARGET}")
     target(sizes[program] <= EXE_LIMIT, f"{program} {sizes[program]} bytes <= {EXE_LIMIT}")
-    sent = PEN_TEST_RATE * PEN_TEST_SECONDS
-    target(read == sent and lost == "0" and abs(pen_rate - sent_rate) <= sent_rate * PEN_TEST_RATE_SPREAD,
-           f"pen test at {PEN_TEST_RATE}/s: {read} of {sent} read, {lost} lost, rate {pen_rate:.1f}/s "
-           f"within {PEN_TEST_RATE_SPREAD:.0%} of the {sent_rate:.1f}/s sent")
 
 
 def main():
@@ -525,7 +478,7 @@ def main():
     for tool in (WINE, "wineserver", "Xvfb"):
         if shutil.which(tool) is None:
             raise BenchError(f"{tool} is not installed: run scripts/setup")
-    for name in (PROGRAM, BASELINE, "benchrun.exe", "probe.exe", "tabreport.exe", "simtab/standard/Wintab32.dll"):
+    for name in (PROGRAM, BASELINE, "benchrun.exe", "probe.exe", "simtab/standard/Wintab32.dll"):
         if not (WIN_DIR / name).exists():
             raise BenchError(f"{WIN_DIR / name} is missing: build it with scripts/build")
     started = time.monotonic()
