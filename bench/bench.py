@@ -1,6 +1,7 @@
 """Benchmarks of tabtest beside its floor, the baseline program
-(bench/baseline.cpp), under Wine with the simulated tablet driver. Prints one
-table of figures and the target lines; see README.md, "Benchmarks".
+(bench/baseline.cpp), under Wine with the simulated tablet driver, and of
+tabreport's pen test against a stream of packets. Prints one table of figures
+and the target lines; see README.md, "Benchmarks".
 
 Every figure comes from this one run: the two programs take turns (in the
 order AB, then BA, ...) in each round, so that the load of the machine falls
@@ -10,8 +11,8 @@ on both alike, and each figure is set beside the other program's.
 
 The build and the Wine loader are the end-to-end harness's: TABTEST_BITS 32
 or 64 picks build/win32 or build/win64 (TABTEST_WIN_DIR names another tree),
-which must hold tabtest.exe, baseline.exe, benchrun.exe, probe.exe and the
-simulated driver.
+which must hold tabtest.exe, baseline.exe, benchrun.exe, probe.exe,
+tabreport.exe and the simulated driver.
 """
 
 import collections
@@ -42,6 +43,9 @@ FLOOD = 2000           # packets of a throughput run; the queue keeps them all
 RATES = (200, 1000)    # packets per second of the latency runs, 2 s each
 QUEUE = 8              # the driver's queue in the latency runs (see README)
 CALL_PACKETS = 20      # packets of a traced run that counts calls
+PEN_RATE, PEN_PACKETS = 1000, 10000   # the pen test's stream: 10 s at 1000 packets per second
+PEN_TEST_SECONDS = 13  # the pen test records this long, the stream and its start-up inside
+PEN_RATE_TOLERANCE = 0.01
 EXE_LIMIT = 24576      # bytes
 STROKE_THROUGHPUT_TARGET = 1.25
 STARTUP_TARGET = 1.10
@@ -93,10 +97,16 @@ def progress(text):
 
 def pen_script(motion, packets, rate=None):
     """The pen script of `packets` packets in this motion, posted at once or
-    at `rate` packets per second; answers it and the last packet's X."""
+    at `rate` packets per second; answers it and the last packet's X. A full
+    queue drops the new packets, so a paced stroke ends with its last packet
+    a pause after the others, when the queue has room for it: the program
+    shows that packet's X at the end whatever the stroke lost."""
     (x, y), (dx, dy) = PEN_START, MOTIONS[motion]
-    pace = f"rate {packets - 1} {rate}" if rate else f"flood {packets - 1}"
-    return f"report {x} {y} 1\n{pace} {dx} {dy}\n", x + dx * (packets - 1)
+    last_x, last_y = x + dx * (packets - 1), y + dy * (packets - 1)
+    if not rate:
+        return f"report {x} {y} 1\nflood {packets - 1} {dx} {dy}\n", last_x
+    return (f"report {x} {y} 1\nrate {packets - 2} {rate} {dx} {dy}\nwait 200\n"
+            f"report {last_x} {last_y} 1\n"), last_x
 
 
 def start_run(session, program, scenario):
@@ -193,6 +203,39 @@ def latency_run(session, program, rate):
         raise BenchError(f"{program}: {stats['posted']} of {count} packets posted at {rate}/s; "
                          "run the benchmark again, on a less busy machine if it keeps happening")
     return latencies, stats["dropped"]
+
+
+def pen_test_run(session):
+    """tabreport --pen while the driver sends PEN_PACKETS packets at
+    PEN_RATE a second; answers the summary's packets read, packets lost and
+    rate, and the packets the driver posted."""
+    folder, env = session.prepare(scenario=f"log off\nrate {PEN_PACKETS} {PEN_RATE} 1 0\n")
+    shutil.copy(WIN_DIR / "tabreport.exe", folder)
+    with open(folder / "report.txt", "wb") as report, open(folder / "output.txt", "wb") as output:
+        process = subprocess.Popen([WINE, "tabreport.exe", "--pen", str(PEN_TEST_SECONDS)], env=env, cwd=folder,
+                                   stdin=subprocess.DEVNULL, stdout=report, stderr=output)
+        session.processes.append(process)
+        try:
+            process.wait(timeout=RUN_LIMIT)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            raise failure("tabreport.exe", folder, f"the pen test did not end within {RUN_LIMIT} s") from None
+    # The summary's lines after its heading: "  LABEL   VALUE".
+    lines = (folder / "report.txt").read_text(errors="replace").splitlines()
+    summary = {}
+    if "pen test" in lines:
+        for line in lines[lines.index("pen test") + 1:]:
+            label, _, value = line.strip().partition("  ")
+            summary.setdefault(label, value.strip())
+    try:
+        read = int(summary["packets read"])
+        lost = int(summary["packets lost"].split()[0])
+        rate = float(summary["rate"].split()[0])
+    except (KeyError, ValueError, IndexError):
+        raise failure("tabreport.exe", folder, "its report has no pen test summary with packets read, "
+                      "packets lost and rate lines") from None
+    return read, lost, rate, first_stats(driver_log(folder))["posted"]
 
 
 # ------------------------------------------------------------------ calls
@@ -407,7 +450,9 @@ def measure(session):
                 latency[program, rate] += times
                 dropped[program, rate].append(drops)
         load.append(os.getloadavg()[0])
-    return calls, startup, throughput, peak, latency, dropped, load
+    progress(f"bench: the pen test, {PEN_PACKETS} packets at {PEN_RATE}/s")
+    pen = pen_test_run(session)
+    return calls, startup, throughput, peak, latency, dropped, load, pen
 
 
 def calls_target(packets, first, rest, text):
@@ -418,7 +463,7 @@ def calls_target(packets, first, rest, text):
            f"{text}: {PROGRAM} {packet_calls(packets)}")
 
 
-def report(calls, startup, throughput, peak, latency, dropped, load):
+def report(calls, startup, throughput, peak, latency, dropped, load, pen):
     program, baseline = PROGRAMS
     print(f"tabtest benchmarks, {BITS}-bit build ({WIN_DIR}): {program} beside {baseline} (the floor), "
           f"{ROUNDS} interleaved rounds; median [min-max]")
@@ -453,6 +498,9 @@ def report(calls, startup, throughput, peak, latency, dropped, load):
     sizes = {name: (WIN_DIR / name).stat().st_size for name in PROGRAMS}
     row(".exe size (bytes)", str(sizes[program]), str(sizes[baseline]))
     row("peak working set (KiB)", spread(peak[program]), spread(peak[baseline]), paired_ratio(peak)[1])
+    read, lost, rate, posted = pen
+    print(f"pen test (tabreport --pen), {posted} packets sent at {PEN_RATE}/s: {read} read, {lost} lost, "
+          f"rate {rate:.1f}/s reported")
 
     print()
     calls_target(calls[program, STROKE][1], FLOOR, STROKE_PACKET,
@@ -471,6 +519,10 @@ def report(calls, startup, throughput, peak, latency, dropped, load):
            f"drops at {high}/s no more than the baseline's ({drops[program, high]} vs {drops[baseline, high]})")
     target(ratio_startup <= STARTUP_TARGET, f"start-up ratio {ratio_startup:.3f} <= {STARTUP_TARGET}")
     target(sizes[program] <= EXE_LIMIT, f"{program} {sizes[program]} bytes <= {EXE_LIMIT}")
+    target(posted == PEN_PACKETS and read == posted and lost == 0
+           and abs(rate - PEN_RATE) <= PEN_RATE * PEN_RATE_TOLERANCE,
+           f"pen test: {read} of {posted} packets read, {lost} lost, rate {rate:.1f}/s within "
+           f"{PEN_RATE_TOLERANCE:.0%} of {PEN_RATE}/s")
 
 
 def main():
@@ -478,7 +530,7 @@ def main():
     for tool in (WINE, "wineserver", "Xvfb"):
         if shutil.which(tool) is None:
             raise BenchError(f"{tool} is not installed: run scripts/setup")
-    for name in (PROGRAM, BASELINE, "benchrun.exe", "probe.exe", "simtab/standard/Wintab32.dll"):
+    for name in (PROGRAM, BASELINE, "benchrun.exe", "probe.exe", "tabreport.exe", "simtab/standard/Wintab32.dll"):
         if not (WIN_DIR / name).exists():
             raise BenchError(f"{WIN_DIR / name} is missing: build it with scripts/build")
     started = time.monotonic()

@@ -55,10 +55,12 @@ static void DropPacket(SimContext *context, DWORD serial)
     LogEvent("dropped serial=%lu ctx=0x%llX", serial, HandleValue(context->handle));
 }
 
-// Adds the pen's packet to the context's queue, dropping the oldest when the
-// queue is full, and answers its serial number. The first packet queued
-// after a loss carries TPS_QUEUE_ERR. newCursor tells whether its cursor
-// differs from the one of the packet queued before. The caller holds the lock.
+// Adds the pen's packet to the context's queue and answers its serial
+// number. A full queue keeps the packets it has and drops the new one, so
+// that a packet whose message is on its way stays readable until it is
+// read. The first packet queued after a loss carries
+// TPS_QUEUE_ERR. newCursor tells whether its cursor differs from the one of
+// the packet queued before. The caller holds the lock.
 static UINT QueuePacket(SimContext *context, const SimPen *pen, BOOL *newCursor)
 {
     SimPacket packet;
@@ -75,15 +77,9 @@ static UINT QueuePacket(SimContext *context, const SimPen *pen, BOOL *newCursor)
     packet.tangentPressure = pen->tangentPressure;
     memcpy(packet.orientation, pen->orientation, sizeof packet.orientation);
 
+    BOOL kept = context->count < context->size;
     *newCursor = FALSE;
-    if (context->size == 0) {
-        DropPacket(context, packet.serial);
-    } else {
-        if (context->count == context->size) {
-            DropPacket(context, context->queue[context->first].serial);
-            context->first = (context->first + 1) % context->size;
-            context->count--;
-        }
+    if (kept) {
         if (context->lost)
             packet.status |= TPS_QUEUE_ERR;
         context->lost = FALSE;
@@ -93,9 +89,11 @@ static UINT QueuePacket(SimContext *context, const SimPen *pen, BOOL *newCursor)
     }
     packet.changed = ChangedFields(&packet, &context->last, context->record.lcPktData);
     context->last = packet;
-    if (context->size > 0) {
+    if (kept) {
         context->queue[(context->first + context->count) % context->size] = packet;
         context->count++;
+    } else {
+        DropPacket(context, packet.serial);
     }
     return packet.serial;
 }

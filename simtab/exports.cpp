@@ -5,11 +5,15 @@
 HANDLE driverHeap;
 static BOOL attached;
 
+// Category 0, unless the scenario answers it, asks for the size of the
+// largest whole category and writes nothing.
 UINT WINAPI WTInfoA(UINT category, UINT index, LPVOID output)
 {
     const InfoAnswer *answer = FindAnswer(category, index);
     UINT result = 0;
-    if (answer != NULL && output == NULL) {
+    if (answer == NULL && category == 0) {
+        result = LargestCategory();
+    } else if (answer != NULL && output == NULL) {
         result = answer->fixedSizeQuery ? answer->sizeQuery : answer->size;
     } else if (answer != NULL) {
         if (!answer->noWrite && answer->size > 0)
@@ -120,7 +124,7 @@ static int GetPackets(const char *name, HCTX handle, int maxPackets, LPVOID pack
     if (remove && context != NULL && packetsGetAnswer == ANSWER_FIXED)
         answer = packetsGetValue;
     else if (remove && context != NULL && packetsGetAnswer == ANSWER_OVER)
-        answer = maxPackets + packetsGetValue;
+        answer = (int)((UINT)maxPackets + (UINT)packetsGetValue);   // wraps at 32 bits
     LogEvent("%s 0x%llX %d %s -> %d copied=%u first=%u t=%llu", name, HandleValue(handle), maxPackets,
              packets != NULL ? "buffer" : "null", answer, copied, firstSerial, time);
     return answer;

@@ -36,6 +36,16 @@ static InfoAnswer *AnswerFor(UINT category, UINT index)
     return answer;
 }
 
+// The size of the largest answer that holds a whole category (index 0).
+UINT LargestCategory(void)
+{
+    UINT largest = 0;
+    for (UINT i = 0; i < answerCount; i++)
+        if (answers[i].index == 0 && answers[i].category != 0 && answers[i].size > largest)
+            largest = answers[i].size;
+    return largest;
+}
+
 void SetAnswer(UINT category, UINT index, const void *data, UINT size)
 {
     InfoAnswer *answer = AnswerFor(category, index);

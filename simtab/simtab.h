@@ -196,6 +196,7 @@ extern PacketsGetAnswer packetsGetAnswer;
 extern LONG packetsGetValue;
 
 InfoAnswer *FindAnswer(UINT category, UINT index);
+UINT LargestCategory(void);
 void SetAnswer(UINT category, UINT index, const void *data, UINT size);
 BYTE *NewData(UINT size);
 void LoadScenario(const char *path);

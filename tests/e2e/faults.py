@@ -1,12 +1,13 @@
 """Fault injection: the program run start to close under Wine with a
 misbehaving simulated driver, each run checked against an oracle that
-computes the dialog's texts from the faults alone.
+computes the dialog's texts from the faults alone (and, for the pen fields,
+which packets a full queue dropped, from the driver's log).
 
 A fault configuration (`Faults`) says what the driver answers and how it
 fails. `expected(faults)` computes, from the dialog's documented rules, every
 field text, the message boxes and whether a tablet context is opened.
 `run(session, faults, want)` runs the program once and answers the
-differences. `random_faults(rng)` combines several faults for one run.
+differences, the pen fields recomputed with the packets the run dropped. `random_faults(rng)` combines several faults for one run.
 
     python3 tests/e2e/faults.py [--runs N] [--seed S]   (or scripts/faults)
 
@@ -20,7 +21,7 @@ import sys
 import time
 from dataclasses import dataclass, field, replace
 
-from harness import BITS, WineSession
+from harness import BITS, HANDLE_HIGH_BITS, WineSession
 
 TEXT_BUFFER = 2048
 NOT_INSTALLED = {"en": "Driver not installed !", "de": "Treiber nicht installiert !"}
@@ -29,6 +30,7 @@ PEN_FIELDS = (1011, 1012, 1013)
 IDENTIFICATION, DEVICE_NAME = (1, 1), (100, 1)
 SPEC_VERSION, IMPL_VERSION = (1, 2), (1, 3)
 X_AXIS, Y_AXIS = (100, 12), (100, 13)
+OTHER_CONTEXT = HANDLE_HIGH_BITS | 0x5399   # the driver's other context
 BOX_KEYS = ("caption", "text", "owner", "dialog_visible")
 WAIT_LIMIT = "--timeout 60000"   # probe waits: generous, other tests share the machine
 SCRIPT_TIME_LIMIT = 300          # seconds for the program to handle the pen script's messages
@@ -288,38 +290,49 @@ def millimetre_field(extent, unit):
     return "*******" if len(digits) > 7 else digits.rjust(7)
 
 
-def pen_fields(faults):
+def pen_fields(faults, dropped=frozenset()):
     """The pen fields once the program has handled every packet message of
-    the script. Messages are handled in the order they were posted; the last
-    packet a step queued is the newest of its queue, so the driver still has
-    it when its message comes (unless the queue keeps none), whatever older
-    ones it dropped meanwhile. A packet the driver does not have leaves the
-    fields as they were, or, from a driver that answers true all the same,
-    shows the zeroed packet record."""
+    the script. Messages are handled in the order they were posted. A full
+    queue drops the new packet and keeps the ones it has, so a packet that
+    was queued is still there when its message comes; which packets a full
+    queue dropped depends on how fast the program reads, and comes from the
+    driver's log after a run: `dropped`, a set of ("open" or "other", serial).
+    Before a run the oracle assumes none but those of a queue that keeps
+    none. A packet the driver does not have leaves the fields as they were,
+    or, from a driver that answers true all the same, shows the zeroed
+    packet record."""
     pen = [0, 0, 0]   # x, y, buttons of the script's context
-    messages = []     # per message: the packet's values, or None for no packet
+    serials = {"open": 0, "other": 0}   # each context numbers its packets from 1
+    messages = []     # per message: (context, serial, the packet's values), or None for no packet
+
+    def packet(context, values):
+        serials[context] += 1
+        messages.append((context, serials[context], tuple(values)))
+
     for step in faults.steps:
         kind, *values = step.split()
         if kind == "pen" and [int(v, 0) for v in values] != pen[:2]:
             pen[:2] = [int(v, 0) for v in values]
-            messages.append(tuple(pen))
+            packet("open", pen)
         elif kind == "buttons" and int(values[0], 0) != pen[2]:
             pen[2] = int(values[0], 0)
-            messages.append(tuple(pen))
+            packet("open", pen)
         elif kind == "flood":
             for _ in range(int(values[0])):
                 pen[0] = signed((pen[0] + 1) % 2**32)   # the driver's X wraps at 32 bits
-                messages.append(tuple(pen))
+                packet("open", pen)
+        elif kind == "proximity":   # a packet whatever the masks, then a message the program ignores
+            packet("open", pen)
         elif kind == "other":
-            messages.append(tuple(int(v, 0) for v in values))
+            packet("other", (int(v, 0) for v in values))
         elif kind == "post":
             messages.append(None)
 
     shown_values = None
     if "packet fail" not in faults.flags:
-        for values in messages:
-            if values is not None and faults.queue != 0:
-                shown_values = values
+        for message in messages:
+            if message is not None and faults.queue != 0 and message[:2] not in dropped:
+                shown_values = message[2]
             elif "packet true" in faults.flags:
                 shown_values = (0, 0, 0)
     if shown_values is None:
@@ -327,11 +340,23 @@ def pen_fields(faults):
     return tuple(str(v % 2**32) for v in shown_values)
 
 
+def dropped_packets(log):
+    """The packets the driver's log says it dropped, as ("open" or "other", serial)."""
+    dropped = set()
+    for line in log:
+        if line.startswith("dropped "):
+            words = dict(word.split("=") for word in line.split()[1:])
+            context = "other" if int(words["ctx"], 16) == OTHER_CONTEXT else "open"
+            dropped.add((context, int(words["serial"])))
+    return dropped
+
+
 # ---------------------------------------------------------------- runs
 
 def run(session, faults, want):
     """Runs the program once, start to close, with these faults. Answers the
-    differences from `want` as (control id or None, description) pairs;
+    differences from `want` (its pen fields recomputed with the packets the
+    driver's log says it dropped) as (control id or None, description) pairs;
     none when the run went as expected."""
     try:
         with session.start(scenario=faults.scenario(), driver=faults.driver, lang=faults.lang,
@@ -345,6 +370,9 @@ def run(session, faults, want):
     except AssertionError as error:   # a probe failed, or the program did not end
         return [(None, str(error))]
 
+    if want.script:
+        shown = pen_fields(faults, dropped_packets(app.log))
+        want = replace(want, fields={**want.fields, **dict(zip(PEN_FIELDS, shown))})
     problems = [(control, f"field {control} shows {short(app.texts.get(control))}, expected {short(text)}")
                 for control, text in want.fields.items() if app.texts.get(control) != text]
     boxes = [{key: b[key] for key in BOX_KEYS} for b in app.boxes]

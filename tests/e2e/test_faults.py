@@ -3,8 +3,9 @@ misbehaves in each way the simulated driver can inject, one fault (or a small
 combination) per row, and a seeded random mix of several faults per run.
 
 Every run is checked whole against the oracle of faults.py (every field, the
-message boxes, the tablet context closed on OK, exit code 0, no crash); each
-row also states by hand the texts its fault is about, which keeps the oracle
+message boxes, the tablet context closed on OK, exit code 0, no crash; the pen
+fields with the packets the driver's log says a full queue dropped); each row
+also states by hand the texts its fault is about, which keeps the oracle
 honest for the random mix."""
 
 import unittest
@@ -181,10 +182,17 @@ class ContextAndPackets(Table):
             ("only messages without packets", Faults(steps=["post 7 open", "post 1 0"]), NO_PEN),
             ("a packet of the driver's other context", Faults(steps=stroke + ["other 70 80 90"]),
              pen("70", "80", "90")),
+            # The program's move mask leaves out pressure and tilt: no packets
+            # of their own; proximity messages it does not ask for are ignored.
+            ("proximity, the eraser, pressure and tilt", Faults(steps=[
+                "pen 10 20", "proximity out", "cursor 1 invert", "pressure 500 9", "tilt 900 300",
+                "proximity in context", "pen 30 40", "buttons 2"]), pen("30", "40", "2")),
             ("extreme pen values", Faults(steps=["pen -1 -2147483648", "buttons 4294967295"]),
              pen("4294967295", "2147483648", "4294967295")),
-            ("a flood of 3000 packets", Faults(steps=["pen 0 9", "flood 3000"]), pen("3000", "9", "0")),
-            ("a flood into a queue of 1", Faults(queue=1, steps=["flood 500"]), pen("500", "0", "0")),
+            # A full queue drops the new packets: X shows the newest one the
+            # driver kept, which the oracle takes from the driver's log.
+            ("a flood of 3000 packets", Faults(steps=["pen 0 9", "flood 3000"]), {1012: "9", 1013: "0"}),
+            ("a flood into a queue of 1", Faults(queue=1, steps=["flood 500"]), {1012: "0", 1013: "0"}),
             ("a flood into a queue of 0", Faults(queue=0, steps=["flood 500"]), NO_PEN),
             ("WTPacket answering true for an unknown serial: the zeroed record",
              Faults(flags={"packet true"}, steps=["pen 5 6", "post 4294967295 open"]), pen("0", "0", "0")),

@@ -5,6 +5,7 @@ driver when the dialog ends."""
 import time
 import unittest
 
+from faults import dropped_packets
 from harness import HANDLE_HIGH_BITS, WineSession
 
 PEN_X, PEN_Y, PEN_BUTTONS, NOT_INSTALLED_TEXT = 1011, 1012, 1013, 1000
@@ -250,12 +251,21 @@ class PacketFlood(unittest.TestCase):
         self.assertEqual(app.selections, {field: (0, len(text)) for field, text in fields.items()})
         self.assertEqual(read_packets(app), [(OPENED, serial, 1) for serial in range(1, 502)])
 
-    def test_flood_ends_on_the_last_packet_and_ok_still_closes(self):
+    def test_flood_ends_on_the_newest_packet_kept_and_ok_still_closes(self):
+        # The packets come faster than the program reads them: a full queue
+        # drops the new ones and keeps those it has, so the fields end on the
+        # newest packet the driver kept (its X is its serial).
         with session.start(scenario="flood 30000\n") as app:
             app.probe(WAIT + ["wait-dialog"])
-            wait_for_log(app, lambda line: line.startswith(f"WTPacket 0x{OPENED:X} 30000 -> 1"), "the last packet read")
-            shows(app, 30000, 0, 0)
+            wait_until(app, lambda: "script done" in app.log and len(app.calls("WTPacket")) >= 30000,
+                       "every message read")
+            dropped = {serial for _, serial in dropped_packets(app.log)}
+            newest_kept = max(set(range(1, 30001)) - dropped)
+            shows(app, newest_kept, 0, 0)
             app.probe(WAIT + ["click 1", "wait-gone"])
+        # One read per message, in order: each dropped packet's read fails.
+        self.assertEqual(read_packets(app), [(OPENED, serial, 0 if serial in dropped else 1)
+                                             for serial in range(1, 30001)])
         self.assertEqual(words_after(app, f"WTClose 0x{OPENED:X} -> 1"), ["stats", "stats", "detach"])
         self.assertEqual(app.log[-1], "detach")
 

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <string.h>
+
+#include <algorithm>
 
 #include <fstream>
 #include <sstream>
@@ -17,6 +20,7 @@ namespace {
 typedef UINT (WINAPI *InfoFunction)(UINT, UINT, LPVOID);
 typedef HCTX (WINAPI *OpenFunction)(HWND, LOGCONTEXTA *, BOOL);
 typedef BOOL (WINAPI *CloseFunction)(HCTX);
+typedef BOOL (WINAPI *PacketBoolFunction)(HCTX, UINT, LPVOID);
 typedef int (WINAPI *PacketsFunction)(HCTX, int, LPVOID);
 typedef int (WINAPI *SizeGetFunction)(HCTX);
 typedef BOOL (WINAPI *SizeSetFunction)(HCTX, int);
@@ -44,6 +48,14 @@ Packet Decode(const BYTE *bytes)
     memcpy(&packet.context, bytes, sizeof(HCTX));
     memcpy(&packet.status, bytes + sizeof(HCTX), 11 * 4 + 2 * 12);
     return packet;
+}
+
+// A handle as the driver's log writes it.
+std::string Hex(HCTX handle)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%llX", (unsigned long long)(UINT_PTR)handle);
+    return text;
 }
 
 std::string ProgramFolder()
@@ -335,6 +347,51 @@ TEST_F(SimulatedQueue, SerialAndCursorNumbersAreAsScriptedAndAnEndlessFloodEndsA
     context = NULL;
     for (const std::string &line : Log())
         EXPECT_NE("script done", line);
+}
+
+TEST_F(SimulatedQueue, AFullQueueKeepsItsPacketsAndDropsTheNewOnes)
+{
+    std::string drained = ProgramFolder() + "\\drained";
+    DeleteFileA(drained.c_str());
+    Load("standard", "queue 2\nflood 4\nwaitfile drained\npen 100 100\n");
+    Open(0);
+    for (int i = 0; i < 2000; ++i) {
+        std::vector<std::string> log = Log();
+        if (std::find(log.begin(), log.end(), "dropped serial=4 ctx=0x" + Hex(context)) != log.end())
+            break;
+        Sleep(10);
+    }
+    // Every packet's message was posted; the third and fourth cannot be read.
+    int packetMessages = 0;
+    for (const MSG &m : Messages())
+        packetMessages += m.message == WT_PACKET;
+    EXPECT_EQ(4, packetMessages);
+    BYTE buffer[PACKET_SIZE];
+    EXPECT_FALSE(Bind<PacketBoolFunction>(24)(context, 3, buffer));
+    std::vector<Packet> packets;
+    ASSERT_EQ(2, Get(8, packets));
+    EXPECT_EQ(1u, packets[0].serial);
+    EXPECT_EQ(2u, packets[1].serial);
+    EXPECT_EQ(0u, packets[1].status);
+
+    // The next packet queued tells of the loss.
+    CloseHandle(CreateFileA(drained.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, 0, NULL));
+    WaitForScript();
+    ASSERT_EQ(1, Get(8, packets));
+    EXPECT_EQ(5u, packets[0].serial);
+    EXPECT_EQ((UINT)TPS_QUEUE_ERR, packets[0].status);
+    DeleteFileA(drained.c_str());
+}
+
+TEST_F(SimulatedQueue, CategoryZeroAnswersTheSizeOfTheLargestWholeCategory)
+{
+    Load("standard", "");
+    InfoFunction info = Bind<InfoFunction>(20);
+    BYTE buffer[256];
+    memset(buffer, 0x5A, sizeof buffer);
+    EXPECT_EQ(sizeof(LOGCONTEXTA), info(0, 0, NULL));
+    EXPECT_EQ(sizeof(LOGCONTEXTA), info(0, 0, buffer));
+    EXPECT_EQ(0x5A, buffer[0]) << "nothing written";
 }
 
 TEST_F(SimulatedQueue, TheBasicDriverHasOnlyTheFourFunctions)
