@@ -62,7 +62,6 @@ static PenAxis FetchAxis(AskDriver ask, uint32_t category, uint32_t index, uint3
 void ReadPenDevice(AskDriver ask, uint32_t device, PenDevice *pen)
 {
     memset(pen, 0, sizeof *pen);
-    pen->cursors = Fetch(ask, WTI_INTERFACE, IFC_NCURSORS) == 4 ? ReportedCount(answer, 4) : 0;
     if (device >= MOST_OF_A_KIND)
         return;
     uint32_t category = WTI_DEVICES + device;
@@ -110,10 +109,10 @@ static uint32_t TextLength(const unsigned char *text, uint32_t size)
     return end != NULL ? (uint32_t)(end - text) : size;
 }
 
-void ReadPenCursor(AskDriver ask, const PenDevice *pen, uint32_t cursor, PenCursor *out)
+void ReadPenCursor(AskDriver ask, uint32_t cursor, PenCursor *out)
 {
     memset(out, 0, sizeof *out);
-    if (cursor >= pen->cursors)
+    if (cursor >= MOST_OF_A_KIND)
         return;
     uint32_t category = WTI_CURSORS + cursor;
     uint32_t size = Fetch(ask, category, CSR_NAME);

@@ -22,7 +22,6 @@ typedef struct PenAxis {
 } PenAxis;
 
 typedef struct PenDevice {
-    uint32_t cursors;        // IFC_NCURSORS, at most MOST_OF_A_KIND
     bool packetDataKnown;
     uint32_t packetData;     // DVC_PKTDATA: the fields the device reports
     uint32_t packetRate;     // DVC_PKTRATE: packets per second it claims; 0 unknown
@@ -35,14 +34,15 @@ typedef struct PenCursor {
     char buttonNames[MOST_BUTTONS][NAME_CHARS + 4];  // by button number in packets; "" none
 } PenCursor;
 
-// Reads the interface's cursor count and device `device`'s fields and axes.
+// Reads device `device`'s fields and axes.
 void ReadPenDevice(AskDriver ask, uint32_t device, PenDevice *pen);
 
 // Reads cursor `cursor`'s name and the names of its buttons, by the button
 // numbers that packets carry (the cursor's button map gives, for each of its
-// buttons, that number). A cursor beyond the interface's count, or one
-// whose name the driver does not answer, is not described.
-void ReadPenCursor(AskDriver ask, const PenDevice *pen, uint32_t cursor, PenCursor *out);
+// buttons, that number). A cursor whose name the driver does not answer is
+// not described. Its number is not held against the interface's count of
+// cursors: drivers number cursors in slots by type, with empty slots between.
+void ReadPenCursor(AskDriver ask, uint32_t cursor, PenCursor *out);
 
 // `"Tip" "Lower switch"`: the buttons of the mask by name, "button N" for a
 // button without one; "none" for no button. Cut to size, always terminated.

@@ -151,6 +151,20 @@ void RecordMessageSerial(PenRecord *record, uint32_t serial)
         record->messageSerialSeen = true;
         record->firstMessageSerial = serial;
     }
+    record->lastMessageSerial = serial;
+}
+
+// The packets lost: the gaps between the serial numbers read, and the
+// packets announced by messages after the last one read.
+static uint64_t LostBySerial(const PenRecord *record)
+{
+    uint64_t lost = record->lostBySerial;
+    if (record->serialSeen && record->messageSerialSeen) {
+        uint32_t step = record->lastMessageSerial - record->lastSerial;
+        if (step < 0x80000000u)
+            lost += step;
+    }
+    return lost;
 }
 
 void RecordPacketMessage(PenRecord *record, bool read)
@@ -260,14 +274,15 @@ static void WriteRecording(FILE *out, const PenRecord *record)
                 record->unreadMessages);
     WriteLabel(out, "packets read");
     fprintf(out, "%u\n", record->packets);
+    uint64_t lost = LostBySerial(record);
     WriteLabel(out, "packets lost");
-    if (record->lostBySerial == 0 && record->queueErrors == 0)
+    if (lost == 0 && record->queueErrors == 0)
         fputs("0\n", out);
     else if (record->queueErrors == 0)
-        fprintf(out, "%llu (gaps in serial numbers)\n", (unsigned long long)record->lostBySerial);
+        fprintf(out, "%llu (gaps in serial numbers)\n", (unsigned long long)lost);
     else
         fprintf(out, "%llu (gaps in serial numbers), and %u packet%s with TPS_QUEUE_ERR\n",
-                (unsigned long long)record->lostBySerial, record->queueErrors, Plural(record->queueErrors));
+                (unsigned long long)lost, record->queueErrors, Plural(record->queueErrors));
     WriteLabel(out, "proximity");
     fprintf(out, "%u in, %u out (messages)\n", record->entered, record->left);
     WriteLabel(out, "cursor changes");
@@ -414,7 +429,7 @@ static void WriteFindings(FILE *out, const PenRecord *record, const PenDevice *d
     }
     for (uint32_t i = 0; i < record->toolCount; i++) {
         const ToolRecord *tool = &record->tools[i];
-        ReadPenCursor(ask, device, tool->cursor, &cursor);
+        ReadPenCursor(ask, tool->cursor, &cursor);
         if (!cursor.described) {
             fprintf(out, "  the driver: packets came from cursor %u, which it does not describe\n", tool->cursor);
             written++;
@@ -422,9 +437,10 @@ static void WriteFindings(FILE *out, const PenRecord *record, const PenDevice *d
         if (record->layout.mask & PK_NORMAL_PRESSURE)
             written += WritePressureFindings(out, tool, device, &cursor);
     }
-    if (record->lostBySerial > 0) {
-        fprintf(out, "  %llu packet%s lost: the serial numbers have gaps\n",
-                (unsigned long long)record->lostBySerial, record->lostBySerial == 1 ? " was" : "s were");
+    uint64_t lost = LostBySerial(record);
+    if (lost > 0) {
+        fprintf(out, "  %llu packet%s lost: the serial numbers have gaps\n", (unsigned long long)lost,
+                lost == 1 ? " was" : "s were");
         written++;
     }
     if (record->unreadMessages > 0) {
@@ -497,7 +513,7 @@ void WriteSummary(FILE *out, const PenRecord *record, const PenDevice *device, A
     static PenCursor cursor;
     WriteRecording(out, record);
     for (uint32_t i = 0; i < record->toolCount; i++) {
-        ReadPenCursor(ask, device, record->tools[i].cursor, &cursor);
+        ReadPenCursor(ask, record->tools[i].cursor, &cursor);
         WriteTool(out, record, &record->tools[i], device, &cursor);
     }
     WriteFindings(out, record, device, ask);

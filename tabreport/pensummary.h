@@ -76,6 +76,7 @@ typedef struct PenRecord {
     uint32_t lastSerial;
     bool messageSerialSeen;
     uint32_t firstMessageSerial;  // the serial of the first packet or cursor-change message
+    uint32_t lastMessageSerial;   // and of the last one
     uint32_t serialsBack, serialsRepeated;
     uint32_t timesBack;       // packet times earlier than the one before, in proximity
     bool inProximity;         // within a run of packets in proximity
@@ -104,7 +105,8 @@ void StartRecord(PenRecord *record, const PacketLayout *layout);
 void RecordPacket(PenRecord *record, const Packet *packet);
 
 // The serial number a packet or cursor-change message names, before its
-// packets are read: the packets before the first one read count as lost.
+// packets are read: the packets announced before the first one read, and
+// after the last one read, count as lost.
 void RecordMessageSerial(PenRecord *record, uint32_t serial);
 
 // A packet message; `read` whether WTPacket still found its packet (read
