@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         uint8_t event = events[0];
         events++;
         left--;
-        switch (event % 5) {
+        switch (event % 6) {
         case 0: {
             // A packet from the bytes that follow, as many as there are:
             // the decoder must refuse fewer than the layout's size.
@@ -88,10 +88,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         case 1:
         case 2:
-            RecordProximity(&record, event % 5 == 1);
+            RecordProximity(&record, event % 6 == 1);
             break;
         case 3:
             RecordCursorChange(&record);
+            break;
+        case 4:
+            // A packet or cursor-change message naming a serial number.
+            if (left >= 4) {
+                uint32_t serial;
+                memcpy(&serial, events, 4);
+                RecordMessageSerial(&record, serial);
+                RecordPacketMessage(&record, (event & 0x80) != 0);
+                events += 4;
+                left -= 4;
+            }
             break;
         default:
             if (left >= 4) {
