@@ -137,6 +137,8 @@ const Field contextFields[CONTEXT_FIELDS] = {
 // Asked alone, the name is a text of its own length.
 const Field contextNameField = { "CTX_NAME", VALUE_TEXT, 0, NULL };
 
+const Field packetMaskField = { "PK", VALUE_MASK, 1, packetFields };
+
 const Field deviceFields[DEVICE_FIELDS] = {
     { "DVC_NAME", VALUE_TEXT, 0, NULL },
     { "DVC_HARDWARE", VALUE_MASK, 1, hardware },

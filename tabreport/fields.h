@@ -46,5 +46,6 @@ extern const Field cursorFields[CURSOR_FIELDS];
 extern const Field extensionFields[EXTENSION_FIELDS];
 extern const Field extensionCursorField;   // EXT_CURSORS + m
 extern const Field contextNameField;       // CTX_NAME asked alone: a text
+extern const Field packetMaskField;        // a packet-field mask
 
 #endif

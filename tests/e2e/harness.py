@@ -28,7 +28,8 @@ Against Wine's own driver, on Xorg with a stylus and an eraser (xtablet):
         app.close_by_pointer()
 
 Probe commands are strings: "wait-text ID TEXT" takes the rest of the string
-as TEXT (spaces included), every other command is split at spaces. Options
+as TEXT (spaces included), so does "--window TITLE" for TITLE; every other
+command is split at spaces. Options
 of probe.exe ("--keep-boxes", "--timeout MS") go first in the list.
 """
 
@@ -367,6 +368,8 @@ class WineSession:
         for command in commands:
             if command.startswith("wait-text "):
                 args += command.split(" ", 2)
+            elif command.startswith("--window "):
+                args += command.split(" ", 1)
             else:
                 args += command.split()
         # Output to a file, not a pipe: Wine processes that the call may start

@@ -5,8 +5,12 @@
 // UTF-8 (texts in double quotes; `"`, `\` and control characters escaped as
 // \" \\ \n \r \t \xHH).
 //
-// Usage: probe.exe [--timeout MS] [--keep-boxes] [--desktop NAME] COMMAND...
+// Usage: probe.exe [--timeout MS] [--keep-boxes] [--desktop NAME] [--window TITLE] COMMAND...
 //   --timeout MS    limit of each waiting command (default 20000)
+//   --window TITLE  work on the top-level window of this title, of any class,
+//                   instead of the dialog (e.g. "Pen test - tabreport"); the
+//                   commands say "dialog" for it all the same, and `dump`
+//                   gives no base (it has no dialog units)
 //   --keep-boxes    report message boxes but leave them open
 //   --desktop NAME  work on this Wine desktop, once it exists (e.g. a virtual
 //                   desktop started with `explorer /desktop=NAME,WxH`)
@@ -56,12 +60,17 @@
 #include <vector>
 
 static const wchar_t DIALOG_CAPTION[] = L"WinTab32 Info";
+static const wchar_t DIALOG_CLASS[] = L"#32770";
 static const int DIALOG_TEMPLATE = 102;
 static const DWORD POLL_INTERVAL_MS = 5;
 static const UINT SEND_TIMEOUT_MS = 5000;
 
 static DWORD waitLimitMs = 20000;
 static bool keepBoxes = false;
+// The window the commands work on: the dialog, or one named by --window
+// (any class: windowClass NULL).
+static const wchar_t *windowCaption = DIALOG_CAPTION;
+static const wchar_t *windowClass = DIALOG_CLASS;
 static std::vector<HWND> seenBoxes;
 
 static void WriteLine(const std::wstring &line)
@@ -130,14 +139,14 @@ static std::wstring ClassOf(HWND window)
 
 static bool IsDialogWindow(HWND window)
 {
-    wchar_t caption[64] = L"";
-    GetWindowTextW(window, caption, 64);
-    return ClassOf(window) == L"#32770" && wcscmp(caption, DIALOG_CAPTION) == 0;
+    wchar_t caption[256] = L"";
+    GetWindowTextW(window, caption, 256);
+    return (windowClass == NULL || ClassOf(window) == windowClass) && wcscmp(caption, windowCaption) == 0;
 }
 
 static HWND FindDialog()
 {
-    return FindWindowW(L"#32770", DIALOG_CAPTION);
+    return FindWindowW(windowClass, windowCaption);
 }
 
 static BOOL CALLBACK CollectBox(HWND window, LPARAM boxes)
@@ -278,7 +287,11 @@ static POINT DialogBase(HWND dialog)
 static void Dump()
 {
     HWND dialog = Dialog();
-    POINT base = DialogBase(dialog);
+    std::wstring base;
+    if (windowClass != NULL) {
+        POINT units = DialogBase(dialog);
+        base = Format(L" base=%ld,%ld", units.x, units.y);
+    }
     RECT frame;
     GetWindowRect(dialog, &frame);
     POINT client = {0, 0};
@@ -286,9 +299,9 @@ static void Dump()
     WriteLine(L"dialog caption=" + Quote(WindowText(dialog)) +
               Format(L" style=0x%08lX exstyle=0x%08lX class=", GetWindowLongW(dialog, GWL_STYLE),
                      GetWindowLongW(dialog, GWL_EXSTYLE)) +
-              ClassOf(dialog) +
-              Format(L" base=%ld,%ld x=%ld y=%ld w=%ld h=%ld client=%ld,%ld", base.x, base.y, frame.left,
-                     frame.top, frame.right - frame.left, frame.bottom - frame.top, client.x, client.y));
+              ClassOf(dialog) + base +
+              Format(L" x=%ld y=%ld w=%ld h=%ld client=%ld,%ld", frame.left, frame.top,
+                     frame.right - frame.left, frame.bottom - frame.top, client.x, client.y));
 
     int index = 0;
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT), index++) {
@@ -393,6 +406,9 @@ int wmain(int argc, wchar_t **argv)
             waitLimitMs = Number(argv[++i]);
         } else if (wcscmp(argv[i], L"--desktop") == 0 && i + 1 < argc) {
             desktopName = argv[++i];
+        } else if (wcscmp(argv[i], L"--window") == 0 && i + 1 < argc) {
+            windowCaption = argv[++i];
+            windowClass = NULL;
         } else {
             Fail(2, Format(L"error unknown option %ls", argv[i]));
         }

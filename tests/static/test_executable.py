@@ -2,7 +2,8 @@
 """The built programs as files, 32-bit (PE32, i386) or 64-bit (PE32+, x86-64)
 by TABTEST_BITS: tabtest.exe, a Windows GUI program that needs only system
 libraries, whose resources are exactly the two dialogs and the icon; and
-tabreport.exe, a console program that needs only KERNEL32 and the C runtime."""
+tabreport.exe, a console program that needs only KERNEL32, the C runtime and,
+for its pen test window, USER32."""
 import os
 import struct
 import sys
@@ -196,11 +197,11 @@ class TheExecutable(unittest.TestCase):
 
 
 class TheReportProgram(unittest.TestCase):
-    def test_is_a_console_program_of_its_bitness_that_needs_only_kernel32_and_msvcrt(self):
+    def test_is_a_console_program_of_its_bitness_that_needs_only_kernel32_msvcrt_and_user32(self):
         exe = PortableExecutable(REPORT_EXE)
         self.assertEqual(FORMAT[BITS], (exe.machine, exe.magic))
         self.assertEqual(3, exe.subsystem)     # console
-        self.assertEqual(["KERNEL32.DLL", "MSVCRT.DLL"], sorted(exe.imports()))
+        self.assertEqual(["KERNEL32.DLL", "MSVCRT.DLL", "USER32.DLL"], sorted(exe.imports()))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,53 @@
+// Binding of the driver's queue functions by export ordinal.
+#include "wintabqueue.h"
+
+typedef int (WINAPI *WTPacketsGetProc)(HCTX, int, LPVOID);
+typedef int (WINAPI *WTQueueSizeGetProc)(HCTX);
+typedef BOOL (WINAPI *WTQueueSizeSetProc)(HCTX, int);
+
+static TabletEntry packetsGetEntry = { "WTPacketsGet", 23, NULL, NULL };
+static TabletEntry queueSizeGetEntry = { "WTQueueSizeGet", 84, NULL, NULL };
+static TabletEntry queueSizeSetEntry = { "WTQueueSizeSet", 85, NULL, NULL };
+
+static bool IsBound(TabletEntry *entry)
+{
+    if (entry->address == NULL)
+        ResolveTabletEntry(entry);
+    return entry->address != NULL;
+}
+
+bool HasPacketsGet(void)
+{
+    return IsBound(&packetsGetEntry);
+}
+
+bool HasQueueSizeGet(void)
+{
+    return IsBound(&queueSizeGetEntry);
+}
+
+bool HasQueueSizeSet(void)
+{
+    return IsBound(&queueSizeSetEntry);
+}
+
+int WINAPI WTPacketsGet(HCTX context, int maxPackets, LPVOID packets)
+{
+    if (!IsBound(&packetsGetEntry))
+        return 0;
+    return ((WTPacketsGetProc)packetsGetEntry.address)(context, maxPackets, packets);
+}
+
+int WINAPI WTQueueSizeGet(HCTX context)
+{
+    if (!IsBound(&queueSizeGetEntry))
+        return 0;
+    return ((WTQueueSizeGetProc)queueSizeGetEntry.address)(context);
+}
+
+BOOL WINAPI WTQueueSizeSet(HCTX context, int packets)
+{
+    if (!IsBound(&queueSizeSetEntry))
+        return FALSE;
+    return ((WTQueueSizeSetProc)queueSizeSetEntry.address)(context, packets);
+}
