@@ -28,3 +28,4 @@ add_e2e_test(pentest test_pentest.py)
 # Against Wine's own driver, on Xorg with the xtablet stylus and eraser.
 add_e2e_test(wine_dialog test_wine_dialog.py)
 add_e2e_test(wine_report test_wine_report.py)
+add_e2e_test(wine_pentest test_wine_pentest.py)
