@@ -203,6 +203,14 @@ class TheReportProgram(unittest.TestCase):
         self.assertEqual(3, exe.subsystem)     # console
         self.assertEqual(["KERNEL32.DLL", "MSVCRT.DLL", "USER32.DLL"], sorted(exe.imports()))
 
+    def test_carries_no_zeros_of_its_buffers_in_the_file(self):
+        # Zero-initialised storage (the pen test's packet buffers, some
+        # hundred kilobytes) belongs in the uninitialised data, which takes
+        # no room in the file.
+        exe = PortableExecutable(REPORT_EXE)
+        stored = {name.rstrip(b"\0").decode(): rawsize for name, _, _, rawsize, _ in exe.sections}
+        self.assertLess(stored[".data"], 16384, stored)
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1] + sys.argv[1:])
