@@ -28,6 +28,7 @@ extern "C" {
 
 // The driver functions the program's header does not declare.
 int WINAPI WTPacketsGet(HCTX context, int maxPackets, LPVOID packets);
+BOOL WINAPI WTEnable(HCTX context, BOOL enable);
 int WINAPI WTPacketsPeek(HCTX context, int maxPackets, LPVOID packets);
 int WINAPI WTQueueSizeGet(HCTX context);
 BOOL WINAPI WTQueueSizeSet(HCTX context, int packets);
