@@ -46,10 +46,11 @@ BOOL WINAPI WTEnable(HCTX handle, BOOL enable)
     EnterCriticalSection(&driverLock);
     SimContext *context = handle != ContextHandle(OTHER_HANDLE) ? FindContext(handle) : NULL;
     LeaveCriticalSection(&driverLock);
-    LogEvent("WTEnable 0x%llX %d -> %d", HandleValue(handle), enable, context != NULL);
-    if (context != NULL && enable && (context->record.lcOptions & CXO_MESSAGES))
+    BOOL enabled = context != NULL && !enableFails;
+    LogEvent("WTEnable 0x%llX %d -> %d", HandleValue(handle), enable, enabled);
+    if (enabled && enable && (context->record.lcOptions & CXO_MESSAGES))
         StartScript(context);
-    return context != NULL;
+    return enabled;
 }
 
 // Closing the script's context stops the script first and waits for its

@@ -188,7 +188,7 @@ extern Step *steps;
 extern UINT stepCount;
 extern UINT queueLength;          // a new context's queue
 extern UINT queueSizeMax;         // the largest WTQueueSizeSet gives
-extern BOOL openFails, closeFails, packetFails, loadFails;
+extern BOOL openFails, closeFails, packetFails, loadFails, enableFails;
 extern BOOL packetAlwaysTrue;     // `packet true`
 // `packetsget answer N` / `packetsget over N`: what WTPacketsGet answers
 // instead of the number of packets it copied.
