@@ -34,9 +34,23 @@ HCTX WINAPI WTOpenA(HWND owner, LOGCONTEXTA *context, BOOL enable)
              HandleValue(owner), enable, HandleValue(handle));
     if (context != NULL)
         LogContext(context);
-    if (opened != NULL && (context->lcOptions & CXO_MESSAGES))
+    if (opened != NULL && enable && (context->lcOptions & CXO_MESSAGES))
         StartScript(opened);
     return handle;
+}
+
+// Enabling a context opened disabled starts the pen script for it, as
+// opening it enabled does; disabling is only logged.
+BOOL WINAPI WTEnable(HCTX handle, BOOL enable)
+{
+    EnterCriticalSection(&driverLock);
+    SimContext *context = handle != ContextHandle(OTHER_HANDLE) ? FindContext(handle) : NULL;
+    LeaveCriticalSection(&driverLock);
+    BOOL enabled = context != NULL && !enableFails;
+    LogEvent("WTEnable 0x%llX %d -> %d", HandleValue(handle), enable, enabled);
+    if (enabled && enable && (context->record.lcOptions & CXO_MESSAGES))
+        StartScript(context);
+    return enabled;
 }
 
 // Closing the script's context stops the script first and waits for its

@@ -6,7 +6,7 @@ Step *steps;
 UINT stepCount;
 UINT queueLength = 128;
 UINT queueSizeMax = MAX_QUEUE_SIZE;
-BOOL openFails, closeFails, packetFails, loadFails;
+BOOL openFails, closeFails, packetFails, loadFails, enableFails;
 BOOL packetAlwaysTrue;
 PacketsGetAnswer packetsGetAnswer = ANSWER_COPIED;
 LONG packetsGetValue;
@@ -465,6 +465,8 @@ static BOOL ParseLine(const char *line)
         failure = &packetFails;
     else if (strcmp(word, "load") == 0)
         failure = &loadFails;
+    else if (strcmp(word, "enable") == 0)
+        failure = &enableFails;
     if (failure != NULL) {
         if (!IsWord(&text, "fail") || !AtEnd(text))
             return FALSE;

@@ -28,6 +28,7 @@ extern "C" {
 
 // The driver functions the program's header does not declare.
 int WINAPI WTPacketsGet(HCTX context, int maxPackets, LPVOID packets);
+BOOL WINAPI WTEnable(HCTX context, BOOL enable);
 int WINAPI WTPacketsPeek(HCTX context, int maxPackets, LPVOID packets);
 int WINAPI WTQueueSizeGet(HCTX context);
 BOOL WINAPI WTQueueSizeSet(HCTX context, int packets);
@@ -187,7 +188,7 @@ extern Step *steps;
 extern UINT stepCount;
 extern UINT queueLength;          // a new context's queue
 extern UINT queueSizeMax;         // the largest WTQueueSizeSet gives
-extern BOOL openFails, closeFails, packetFails, loadFails;
+extern BOOL openFails, closeFails, packetFails, loadFails, enableFails;
 extern BOOL packetAlwaysTrue;     // `packet true`
 // `packetsget answer N` / `packetsget over N`: what WTPacketsGet answers
 // instead of the number of packets it copied.

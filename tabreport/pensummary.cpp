@@ -155,7 +155,8 @@ void RecordMessageSerial(PenRecord *record, uint32_t serial)
 }
 
 // The packets lost: the gaps between the serial numbers read, and the
-// packets announced by messages after the last one read.
+// packets announced by messages after the last one read; with none read,
+// every packet announced.
 static uint64_t LostBySerial(const PenRecord *record)
 {
     uint64_t lost = record->lostBySerial;
@@ -163,6 +164,10 @@ static uint64_t LostBySerial(const PenRecord *record)
         uint32_t step = record->lastMessageSerial - record->lastSerial;
         if (step < 0x80000000u)
             lost += step;
+    } else if (record->messageSerialSeen) {
+        uint32_t step = record->lastMessageSerial - record->firstMessageSerial;
+        if (step < 0x80000000u)
+            lost += (uint64_t)step + 1;
     }
     return lost;
 }
