@@ -27,6 +27,14 @@ static void Reached(Reach *reach, int64_t value)
     reach->seen = true;
 }
 
+// Adds one to a count, which stops at its largest value rather than wrap
+// (a driver may send more than four billion packets in ten minutes).
+static void Count(uint32_t *count)
+{
+    if (*count != UINT32_MAX)
+        (*count)++;
+}
+
 static void AddValue(ValueSet *set, uint32_t value)
 {
     if (value >= VALUES_COUNTED) {
@@ -65,11 +73,11 @@ static void CountSerial(PenRecord *record, uint32_t serial)
         // range or more is one back.
         uint32_t step = serial - record->lastSerial;
         if (step == 0)
-            record->serialsRepeated++;
+            Count(&record->serialsRepeated);
         else if (step < 0x80000000u)
             record->lostBySerial += step - 1;
         else
-            record->serialsBack++;
+            Count(&record->serialsBack);
     }
     record->serialSeen = true;
     record->lastSerial = serial;
@@ -86,11 +94,11 @@ static void CountTime(PenRecord *record, ToolRecord *tool, const Packet *packet)
     if (record->inProximity && packet->cursor == record->spellCursor) {
         uint32_t interval = packet->time - record->lastTime;
         if (interval >= 0x80000000u) {
-            record->timesBack++;
+            Count(&record->timesBack);
         } else {
-            record->intervals++;
+            Count(&record->intervals);
             record->proximityMs += interval;
-            record->intervalCounts[interval < INTERVALS_KEPT ? interval : INTERVALS_KEPT]++;
+            Count(&record->intervalCounts[interval < INTERVALS_KEPT ? interval : INTERVALS_KEPT]);
             if (interval > record->longestPause)
                 record->longestPause = interval;
         }
@@ -98,7 +106,7 @@ static void CountTime(PenRecord *record, ToolRecord *tool, const Packet *packet)
         record->inProximity = true;
         record->spellCursor = packet->cursor;
         if (tool != NULL)
-            tool->entries++;
+            Count(&tool->entries);
     }
     record->lastTime = packet->time;
     if (out) {
@@ -110,20 +118,20 @@ static void CountTime(PenRecord *record, ToolRecord *tool, const Packet *packet)
 void RecordPacket(PenRecord *record, const Packet *packet)
 {
     uint32_t fields = record->layout.mask;
-    record->packets++;
+    Count(&record->packets);
     if (fields & PK_SERIAL_NUMBER)
         CountSerial(record, packet->serial);
     if (packet->status & TPS_QUEUE_ERR)
-        record->queueErrors++;
+        Count(&record->queueErrors);
 
     ToolRecord *tool = ToolOf(record, packet->cursor);
     if (fields & PK_TIME)
         CountTime(record, tool, packet);
     if (tool == NULL) {
-        record->untrackedPackets++;
+        Count(&record->untrackedPackets);
         return;
     }
-    tool->packets++;
+    Count(&tool->packets);
     if (fields & PK_X)
         Reached(&tool->x, packet->x);
     if (fields & PK_Y)
@@ -174,17 +182,17 @@ static uint64_t LostBySerial(const PenRecord *record)
 
 void RecordPacketMessage(PenRecord *record, bool read)
 {
-    record->packetMessages++;
+    Count(&record->packetMessages);
     if (!record->batched && !read)
-        record->unreadMessages++;
+        Count(&record->unreadMessages);
 }
 
 void RecordProximity(PenRecord *record, bool entering)
 {
     if (entering) {
-        record->entered++;
+        Count(&record->entered);
     } else {
-        record->left++;
+        Count(&record->left);
         if (!record->statusMarksLeaving)
             record->inProximity = false;
     }
@@ -192,7 +200,7 @@ void RecordProximity(PenRecord *record, bool entering)
 
 void RecordCursorChange(PenRecord *record)
 {
-    record->cursorChanges++;
+    Count(&record->cursorChanges);
 }
 
 uint32_t RecordPacketsGet(PenRecord *record, uint32_t asked, int64_t answered)
@@ -200,13 +208,13 @@ uint32_t RecordPacketsGet(PenRecord *record, uint32_t asked, int64_t answered)
     if (answered < 0) {
         if (record->negativeAnswers == 0 || answered < record->mostNegative)
             record->mostNegative = answered;
-        record->negativeAnswers++;
+        Count(&record->negativeAnswers);
         return 0;
     }
     if (answered > (int64_t)asked) {
         if (answered > record->mostAnswered)
             record->mostAnswered = answered;
-        record->overAnswers++;
+        Count(&record->overAnswers);
         return asked;
     }
     return (uint32_t)answered;
@@ -225,7 +233,7 @@ static const char *Plural(uint64_t count)
 // The lower median of the intervals; INTERVALS_KEPT for one that long or longer.
 static uint32_t MedianInterval(const PenRecord *record)
 {
-    uint32_t wanted = (record->intervals + 1) / 2, counted = 0;
+    uint64_t wanted = ((uint64_t)record->intervals + 1) / 2, counted = 0;
     for (uint32_t ms = 0; ms < INTERVALS_KEPT; ms++) {
         counted += record->intervalCounts[ms];
         if (counted >= wanted)
