@@ -88,16 +88,20 @@ static bool WriteNumbered(FILE *out, AskDriver ask, const char *kind, uint32_t n
 // have answered as were counted. Drivers may leave numbers empty and count
 // only the cursors they have: Wine's puts the pen at 1 and the eraser at 2,
 // as cursor types are numbered on Wacom tablets, leaves 0 empty, and counts 2.
-static void WriteCursors(FILE *out, AskDriver ask, uint32_t cursors)
+// Answers how many cursor numbers the report covers, from 0.
+static uint32_t WriteCursors(FILE *out, AskDriver ask, uint32_t cursors)
 {
-    uint32_t answered = 0;
+    uint32_t answered = 0, covered = cursors;
     for (uint32_t n = 0; n < cursors; n++)
         if (WriteNumbered(out, ask, "cursor", n, WTI_CURSORS + n, cursorFields, CURSOR_FIELDS))
             answered++;
     for (uint32_t n = cursors; n < MOST_OF_A_KIND && answered < cursors; n++)
         if (ask(WTI_CURSORS + n, CSR_NAME, NULL) != 0 &&
-            WriteNumbered(out, ask, "cursor", n, WTI_CURSORS + n, cursorFields, CURSOR_FIELDS))
+            WriteNumbered(out, ask, "cursor", n, WTI_CURSORS + n, cursorFields, CURSOR_FIELDS)) {
             answered++;
+            covered = n + 1;
+        }
+    return covered;
 }
 
 // A context, asked for as a whole record: its name in the heading, then its
@@ -152,10 +156,11 @@ void WriteReport(FILE *out, AskDriver ask)
 
     for (uint32_t n = 0; n < devices; n++)
         WriteNumbered(out, ask, "device", n, WTI_DEVICES + n, deviceFields, DEVICE_FIELDS);
-    WriteCursors(out, ask, cursors);
+    // Extensions keep data for each cursor, by the cursor's number.
+    uint32_t cursorNumbers = WriteCursors(out, ask, cursors);
     for (uint32_t n = 0; n < extensions; n++) {
         WriteNumbered(out, ask, "extension", n, WTI_EXTENSIONS + n, extensionFields, EXTENSION_FIELDS);
-        for (uint32_t m = 0; m < cursors; m++) {
+        for (uint32_t m = 0; m < cursorNumbers; m++) {
             snprintf(text, sizeof text, "%s+%u", extensionCursorField.name, m);
             WriteFieldLine(out, ask, text, WTI_EXTENSIONS + n, EXT_CURSORS + m, &extensionCursorField);
         }

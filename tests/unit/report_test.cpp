@@ -234,16 +234,18 @@ TEST(Report, CursorsNumberedPastAnEmptyNumberAreReportedAsManyAsCounted)
         std::vector<uint32_t> named;    // cursor numbers that answer a name
         uint32_t counted;
         std::vector<std::string> shown; // the cursor headings
+        uint32_t extensionCursors;      // the extension's EXT_CURSORS lines, one per cursor number
     };
     const Row rows[] = {
         { "the pen at 1 and the eraser at 2", { 1, 2 }, 2,
-          { "cursor 0 (no answer)", "cursor 1 \"C1\"", "cursor 2 \"C2\"" } },
-        { "numbers in the count answer", { 0, 1, 5 }, 2, { "cursor 0 \"C0\"", "cursor 1 \"C1\"" } },
+          { "cursor 0 (no answer)", "cursor 1 \"C1\"", "cursor 2 \"C2\"" }, 3 },
+        { "numbers in the count answer", { 0, 1, 5 }, 2, { "cursor 0 \"C0\"", "cursor 1 \"C1\"" }, 2 },
         { "two gaps", { 2, 4, 7 }, 2,
-          { "cursor 0 (no answer)", "cursor 1 (no answer)", "cursor 2 \"C2\"", "cursor 4 \"C4\"" } },
-        { "fewer than counted", { 3 }, 2, { "cursor 0 (no answer)", "cursor 1 (no answer)", "cursor 3 \"C3\"" } },
-        { "the last number", { 99 }, 1, { "cursor 0 (no answer)", "cursor 99 \"C99\"" } },
-        { "none counted", { 1 }, 0, {} },
+          { "cursor 0 (no answer)", "cursor 1 (no answer)", "cursor 2 \"C2\"", "cursor 4 \"C4\"" }, 5 },
+        { "fewer than counted", { 3 }, 2, { "cursor 0 (no answer)", "cursor 1 (no answer)", "cursor 3 \"C3\"" },
+          4 },
+        { "the last number", { 99 }, 1, { "cursor 0 (no answer)", "cursor 99 \"C99\"" }, 100 },
+        { "none counted", { 1 }, 0, {}, 0 },
     };
     for (const Row &row : rows) {
         SmallTablet();
@@ -251,11 +253,16 @@ TEST(Report, CursorsNumberedPastAnEmptyNumberAreReportedAsManyAsCounted)
         answers[{ 1, 5 }].bytes = U32(row.counted);
         for (uint32_t n : row.named)
             answers[{ 200 + n, 1 }].bytes = Text("C" + std::to_string(n));
-        std::vector<std::string> cursors;
-        for (const std::string &heading : Headings(ReportLines()))
+        std::vector<std::string> lines = ReportLines(), cursors;
+        for (const std::string &heading : Headings(lines))
             if (heading.compare(0, 7, "cursor ") == 0)
                 cursors.push_back(heading);
         EXPECT_EQ(row.shown, cursors) << row.what;
+        uint32_t extensionCursors = 0;
+        for (const std::string &line : lines)
+            if (line.compare(0, 14, "  EXT_CURSORS+") == 0)
+                extensionCursors++;
+        EXPECT_EQ(row.extensionCursors, extensionCursors) << row.what;
     }
 }
 
