@@ -253,8 +253,12 @@ class XTablet:
             raise XTabletError(f"Xorg did not start ({why}): see {self.log}")
         self.display = ":" + number
         # Xorg starts without the devices whose driver fails.
-        listed = subprocess.run(["xinput", "list", "--name-only"], env=dict(os.environ, DISPLAY=self.display),
-                                capture_output=True, text=True).stdout.splitlines()
+        try:
+            listed = subprocess.run(["xinput", "list", "--name-only"], env=dict(os.environ, DISPLAY=self.display),
+                                    capture_output=True, text=True, timeout=START_TIME_LIMIT).stdout.splitlines()
+        except subprocess.TimeoutExpired:
+            self._end_server()
+            raise XTabletError(f"Xorg does not answer xinput within {START_TIME_LIMIT} s: see {self.log}") from None
         missing = [name for name in TOOLS.values() if name not in listed]
         if missing:
             self._end_server()
