@@ -69,7 +69,7 @@ class WhatWineAnswers(unittest.TestCase):
             app.close_by_pointer()
         self.assertEqual({
             1000: "Wine Wintab 1.1",      # Wine's identification text
-            1001: "1.1",                  # its specification version word 0x0101
+            1001: "1.1",                  # IFC_SPECVERSION, the interface version word 0x0101
             1002: "1.0",                  # its implementation version word 0x0100
             1006: "Wine Tablet Device",   # its one device, whatever the X devices are called
             # The extents are max - min of the stylus's X and Y valuators.
