@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "valuetext.h"
+
 // The size of each field by bit number; the context's is the handle's.
 static const uint32_t fieldBytes[PACKET_FIELD_COUNT] = { 0, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 12, 12 };
 
@@ -18,13 +20,6 @@ void LayoutPacket(uint32_t mask, uint32_t handleSize, PacketLayout *layout)
         layout->fieldSize[bit] = size;
         layout->size += size;
     }
-}
-
-// Packets are in the driver's byte order, which on Windows is little-endian.
-static uint32_t Read32(const unsigned char *bytes)
-{
-    return (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 | (uint32_t)bytes[2] << 16
-           | (uint32_t)bytes[3] << 24;
 }
 
 // The field's 32-bit element `element`, or 0 when the field is not in the packet.

@@ -13,36 +13,16 @@
 #define DVC_NPRESSURE    15
 #define DVC_TPRESSURE    16
 #define DVC_ORIENTATION  17
-#define CSR_NAME         1
 #define CSR_BUTTONS      4
 #define CSR_BTNNAMES     6
 #define CSR_BUTTONMAP    7
 
-static unsigned char answer[ANSWER_LIMIT];
-
-// Fetches an answer into `answer`, its size asked first; answers its size,
-// 0 when there is none that can be read.
-static uint32_t Fetch(AskDriver ask, uint32_t category, uint32_t index)
-{
-    uint32_t size = ask(category, index, NULL);
-    if (size == 0 || size > ANSWER_LIMIT)
-        return 0;
-    memset(answer, 0, size);
-    return ask(category, index, answer) == size ? size : 0;
-}
-
-static uint32_t Read32(const unsigned char *bytes)
-{
-    return (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 | (uint32_t)bytes[2] << 16
-           | (uint32_t)bytes[3] << 24;
-}
-
 // A 32-bit answer; false when there is none of that size.
 static bool Fetch32(AskDriver ask, uint32_t category, uint32_t index, uint32_t *value)
 {
-    if (Fetch(ask, category, index) != 4)
+    if (FetchAnswer(NULL, ask, category, index) != 4)
         return false;
-    *value = Read32(answer);
+    *value = Read32(driverAnswer);
     return true;
 }
 
@@ -50,11 +30,11 @@ static bool Fetch32(AskDriver ask, uint32_t category, uint32_t index, uint32_t *
 static PenAxis FetchAxis(AskDriver ask, uint32_t category, uint32_t index, uint32_t which)
 {
     PenAxis axis = { false, 0, 0 };
-    uint32_t size = Fetch(ask, category, index);
+    uint32_t size = FetchAnswer(NULL, ask, category, index);
     if (size % 16 == 0 && size >= 16 * (which + 1)) {
         axis.known = true;
-        axis.min = (int32_t)Read32(answer + 16 * which);
-        axis.max = (int32_t)Read32(answer + 16 * which + 4);
+        axis.min = (int32_t)Read32(driverAnswer + 16 * which);
+        axis.max = (int32_t)Read32(driverAnswer + 16 * which + 4);
     }
     return axis;
 }
@@ -82,15 +62,8 @@ static void KeepName(const unsigned char *text, uint32_t length, char *name)
 {
     size_t at = 0;
     for (uint32_t i = 0; i < length; i++) {
-        char escaped[8];
-        unsigned char c = text[i];
-        if (c == '"' || c == '\\')
-            snprintf(escaped, sizeof escaped, "\\%c", c);
-        else if (c < 0x20 || c > 0x7E)
-            snprintf(escaped, sizeof escaped, "\\x%02X", c);
-        else
-            snprintf(escaped, sizeof escaped, "%c", c);
-        size_t size = strlen(escaped);
+        char escaped[5];
+        size_t size = EscapeChar(text[i], escaped);
         if (at + size > NAME_CHARS) {
             memcpy(name + NAME_CHARS - 3, "...", 3);
             at = NAME_CHARS;
@@ -115,11 +88,11 @@ void ReadPenCursor(AskDriver ask, uint32_t cursor, PenCursor *out)
     if (cursor >= MOST_OF_A_KIND)
         return;
     uint32_t category = WTI_CURSORS + cursor;
-    uint32_t size = Fetch(ask, category, CSR_NAME);
+    uint32_t size = FetchAnswer(NULL, ask, category, CSR_NAME);
     if (size == 0)
         return;
     out->described = true;
-    KeepName(answer, TextLength(answer, size), out->name);
+    KeepName(driverAnswer, TextLength(driverAnswer, size), out->name);
 
     // The button map gives each of the cursor's buttons its number in
     // packets; without one, the cursor's buttons are numbered in order.
@@ -127,18 +100,18 @@ void ReadPenCursor(AskDriver ask, uint32_t cursor, PenCursor *out)
     uint32_t buttons = MOST_BUTTONS;
     for (uint32_t i = 0; i < MOST_BUTTONS; i++)
         map[i] = (unsigned char)i;
-    if (Fetch(ask, category, CSR_BUTTONMAP) == MOST_BUTTONS)
-        memcpy(map, answer, MOST_BUTTONS);
-    if (Fetch(ask, category, CSR_BUTTONS) == 1 && answer[0] < MOST_BUTTONS)
-        buttons = answer[0];
+    if (FetchAnswer(NULL, ask, category, CSR_BUTTONMAP) == MOST_BUTTONS)
+        memcpy(map, driverAnswer, MOST_BUTTONS);
+    if (FetchAnswer(NULL, ask, category, CSR_BUTTONS) == 1 && driverAnswer[0] < MOST_BUTTONS)
+        buttons = driverAnswer[0];
 
-    size = Fetch(ask, category, CSR_BTNNAMES);
+    size = FetchAnswer(NULL, ask, category, CSR_BTNNAMES);
     uint32_t at = 0;
-    for (uint32_t button = 0; button < buttons && at < size && answer[at] != '\0'; button++) {
-        uint32_t length = TextLength(answer + at, size - at);
+    for (uint32_t button = 0; button < buttons && at < size && driverAnswer[at] != '\0'; button++) {
+        uint32_t length = TextLength(driverAnswer + at, size - at);
         // The first of the cursor's buttons with a number names it.
         if (map[button] < MOST_BUTTONS && out->buttonNames[map[button]][0] == '\0')
-            KeepName(answer + at, length, out->buttonNames[map[button]]);
+            KeepName(driverAnswer + at, length, out->buttonNames[map[button]]);
         at += length + 1;
     }
 }

@@ -429,9 +429,8 @@ static uint32_t WritePressureFindings(FILE *out, const ToolRecord *tool, const P
     return written;
 }
 
-static void WriteFindings(FILE *out, const PenRecord *record, const PenDevice *device, AskDriver ask)
+static void WriteFindings(FILE *out, const PenRecord *record, const PenDevice *device, const PenCursor *cursors)
 {
-    static PenCursor cursor;
     uint32_t written = 0;
 
     fputs("\npen test findings\n", out);
@@ -442,13 +441,12 @@ static void WriteFindings(FILE *out, const PenRecord *record, const PenDevice *d
     }
     for (uint32_t i = 0; i < record->toolCount; i++) {
         const ToolRecord *tool = &record->tools[i];
-        ReadPenCursor(ask, tool->cursor, &cursor);
-        if (!cursor.described) {
+        if (!cursors[i].described) {
             fprintf(out, "  the driver: packets came from cursor %u, which it does not describe\n", tool->cursor);
             written++;
         }
         if (record->layout.mask & PK_NORMAL_PRESSURE)
-            written += WritePressureFindings(out, tool, device, &cursor);
+            written += WritePressureFindings(out, tool, device, &cursors[i]);
     }
     uint64_t lost = LostBySerial(record);
     if (lost > 0) {
@@ -523,11 +521,11 @@ static void WriteFindings(FILE *out, const PenRecord *record, const PenDevice *d
 
 void WriteSummary(FILE *out, const PenRecord *record, const PenDevice *device, AskDriver ask)
 {
-    static PenCursor cursor;
+    static PenCursor cursors[MOST_TOOLS];
     WriteRecording(out, record);
     for (uint32_t i = 0; i < record->toolCount; i++) {
-        ReadPenCursor(ask, record->tools[i].cursor, &cursor);
-        WriteTool(out, record, &record->tools[i], device, &cursor);
+        ReadPenCursor(ask, record->tools[i].cursor, &cursors[i]);
+        WriteTool(out, record, &record->tools[i], device, &cursors[i]);
     }
-    WriteFindings(out, record, device, ask);
+    WriteFindings(out, record, device, cursors);
 }

@@ -6,29 +6,28 @@
 #include "fields.h"
 #include "valuetext.h"
 
-// The driver writes each answer here. It is given no size, so each answer is
-// asked for its size first and fetched only when it fits.
-static unsigned char answer[ANSWER_LIMIT];
+unsigned char driverAnswer[ANSWER_LIMIT];
 
-// Fetches the answer to category and index into `answer` and answers its
-// size; 0 when there is no answer that can be read, after writing why.
-static uint32_t Fetch(FILE *out, AskDriver ask, uint32_t category, uint32_t index)
+uint32_t FetchAnswer(FILE *out, AskDriver ask, uint32_t category, uint32_t index)
 {
     uint32_t size = ask(category, index, NULL);
     if (size == 0) {
-        fputs("(no answer)", out);
+        if (out != NULL)
+            fputs("(no answer)", out);
         return 0;
     }
     if (size > ANSWER_LIMIT) {
-        fprintf(out, "(answer of %u bytes, not read)", size);
+        if (out != NULL)
+            fprintf(out, "(answer of %u bytes, not read)", size);
         return 0;
     }
     // Zeroed, so that bytes the driver counts but does not write read as 0
     // rather than as an earlier answer.
-    memset(answer, 0, size);
-    uint32_t fetched = ask(category, index, answer);
+    memset(driverAnswer, 0, size);
+    uint32_t fetched = ask(category, index, driverAnswer);
     if (fetched != size) {
-        fprintf(out, "(answer of %u bytes, but %u when fetched)", size, fetched);
+        if (out != NULL)
+            fprintf(out, "(answer of %u bytes, but %u when fetched)", size, fetched);
         return 0;
     }
     return size;
@@ -39,9 +38,9 @@ static uint32_t Fetch(FILE *out, AskDriver ask, uint32_t category, uint32_t inde
 static uint32_t WriteAnswer(FILE *out, AskDriver ask, uint32_t category, uint32_t index,
                             const Field *field)
 {
-    uint32_t size = Fetch(out, ask, category, index);
+    uint32_t size = FetchAnswer(out, ask, category, index);
     if (size != 0)
-        WriteValue(out, field, answer, size);
+        WriteValue(out, field, driverAnswer, size);
     return size;
 }
 
@@ -111,7 +110,7 @@ static uint32_t WriteCursors(FILE *out, AskDriver ask, uint32_t cursors)
 static void WriteContext(FILE *out, AskDriver ask, const char *heading, uint32_t category)
 {
     fprintf(out, "\n%s ", heading);
-    uint32_t size = Fetch(out, ask, category, 0);
+    uint32_t size = FetchAnswer(out, ask, category, 0);
     if (size != CONTEXT_RECORD_SIZE) {
         if (size != 0)
             WriteWrongSize(out, size, CONTEXT_RECORD_SIZE);
@@ -123,7 +122,7 @@ static void WriteContext(FILE *out, AskDriver ask, const char *heading, uint32_t
             WriteFieldLine(out, ask, contextFields[index - 1].name, category, index, &contextFields[index - 1]);
         return;
     }
-    const unsigned char *field = answer;
+    const unsigned char *field = driverAnswer;
     for (uint32_t i = 0; i < CONTEXT_FIELDS; i++) {
         if (i > 0)
             WriteLabel(out, contextFields[i].name);
@@ -144,11 +143,11 @@ void WriteReport(FILE *out, AskDriver ask)
         const Field *field = &interfaceFields[index - 1];
         uint32_t size = WriteFieldLine(out, ask, field->name, WTI_INTERFACE, index, field);
         if (index == IFC_NDEVICES)
-            devices = ReportedCount(answer, size);
+            devices = ReportedCount(driverAnswer, size);
         else if (index == IFC_NCURSORS)
-            cursors = ReportedCount(answer, size);
+            cursors = ReportedCount(driverAnswer, size);
         else if (index == IFC_NEXTENSIONS)
-            extensions = ReportedCount(answer, size);
+            extensions = ReportedCount(driverAnswer, size);
     }
     WriteSection(out, ask, "status", WTI_STATUS, statusFields, STATUS_FIELDS);
     WriteContext(out, ask, "default digitizing context", WTI_DEFCONTEXT);

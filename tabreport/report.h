@@ -15,6 +15,15 @@ typedef uint32_t (*AskDriver)(uint32_t category, uint32_t index, void *output);
 // its size first, and a larger one is reported as not read.
 #define ANSWER_LIMIT 4096
 
+// The driver writes each answer here. It is given no size, so each answer is
+// asked for its size first and fetched only when it fits.
+extern unsigned char driverAnswer[ANSWER_LIMIT];
+
+// Fetches the answer to category and index into driverAnswer and answers its
+// size; 0 when there is no answer that can be read, after writing why to
+// `out` (nothing when `out` is null).
+uint32_t FetchAnswer(FILE *out, AskDriver ask, uint32_t category, uint32_t index);
+
 // Writes every category and index the driver answers: the interface, the
 // status, the default contexts, each device, cursor and extension, and each
 // device's default contexts, as many as the interface says, at most 100 of a

@@ -13,8 +13,7 @@ static const Name units[] = {
     { 0, NULL }
 };
 
-// Answers are in the driver's byte order, which on Windows is little-endian.
-static uint32_t Read32(const unsigned char *bytes)
+uint32_t Read32(const unsigned char *bytes)
 {
     return (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 | (uint32_t)bytes[2] << 16
            | (uint32_t)bytes[3] << 24;
@@ -50,17 +49,22 @@ static const char *NameOf(const Name *names, uint32_t value)
     return NULL;
 }
 
+uint32_t EscapeChar(unsigned char c, char escaped[5])
+{
+    if (c == '"' || c == '\\')
+        return (uint32_t)snprintf(escaped, 5, "\\%c", c);
+    if (c < 0x20 || c > 0x7E)
+        return (uint32_t)snprintf(escaped, 5, "\\x%02X", c);
+    return (uint32_t)snprintf(escaped, 5, "%c", c);
+}
+
 static void WriteQuoted(FILE *out, const unsigned char *text, uint32_t length)
 {
+    char escaped[5];
     fputc('"', out);
     for (uint32_t i = 0; i < length; i++) {
-        unsigned char c = text[i];
-        if (c == '"' || c == '\\')
-            fprintf(out, "\\%c", c);
-        else if (c < 0x20 || c > 0x7E)
-            fprintf(out, "\\x%02X", c);
-        else
-            fputc(c, out);
+        EscapeChar(text[i], escaped);
+        fputs(escaped, out);
     }
     fputc('"', out);
 }

@@ -42,6 +42,14 @@ typedef struct Field {
     const Name *names;  // the bit names of a mask, the value names of a code
 } Field;
 
+// A 32-bit value as the driver writes it, in its byte order, which on
+// Windows is little-endian.
+uint32_t Read32(const unsigned char *bytes);
+
+// A character as the report shows it within quotes: itself, `\"`, `\\`, or
+// `\xHH` outside printable ASCII. Answers the length of `escaped`, at most 4.
+uint32_t EscapeChar(unsigned char c, char escaped[5]);
+
 // The size in bytes of a field of a fixed number of elements.
 uint32_t FieldSize(const Field *field);
 
