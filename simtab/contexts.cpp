@@ -223,12 +223,14 @@ static BOOL PostLogged(HWND owner, UINT message, WPARAM wParam, LPARAM lParam, B
     char what[LOG_LINE_SIZE / 2];
     va_list args;
     ULONGLONG time = Microseconds();
-    va_start(args, format);
-    vsnprintf(what, sizeof what, format, args);
-    va_end(args);
     BOOL posted = PostMessageA(owner, message, wParam, lParam);
     if (posted && isPacket && InterlockedIncrement(&postedCount) == 1)
         firstPostTime = time;
+    if (!logCalls)
+        return posted;
+    va_start(args, format);
+    vsnprintf(what, sizeof what, format, args);
+    va_end(args);
     LogEvent("post %s%s t=%llu", posted ? "" : "failed ", what, time);
     return posted;
 }
