@@ -230,7 +230,7 @@ void FreeContext(SimContext *context);
 BOOL ResizeQueue(SimContext *context, int size);
 BOOL TakePacket(SimContext *context, UINT serial, SimPacket *packet);
 UINT CopyPackets(SimContext *context, UINT most, BYTE *out, BOOL remove, UINT *firstSerial);
-void WritePacket(const SimPacket *packet, DWORD pktData, BYTE *out);
+UINT WritePacket(const SimPacket *packet, DWORD pktData, BYTE *out);
 BOOL PostPacketMessage(HWND owner, UINT message, UINT serial, HCTX handle);
 BOOL SendPacket(SimContext *context, const SimPen *pen);
 void SendProximity(SimContext *context, const SimPen *pen, BOOL entering, BOOL range);
