@@ -270,6 +270,13 @@ SimContext *FindContext(HCTX handle)
     return NULL;
 }
 
+// A context the program opened, never the driver's other one, which the
+// program can neither enable nor close; the caller holds the lock.
+SimContext *FindOpenContext(HCTX handle)
+{
+    return handle != ContextHandle(OTHER_HANDLE) ? FindContext(handle) : NULL;
+}
+
 // Fills a context; false when its queue cannot be had.
 BOOL SetUpContext(SimContext *context, HCTX handle, HWND owner, const LOGCONTEXTA *record)
 {

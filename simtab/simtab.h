@@ -224,6 +224,7 @@ extern ULONGLONG firstPostTime, lastReadTime;
 HCTX ContextHandle(UINT number);
 ULONGLONG HandleValue(const void *handle);
 SimContext *FindContext(HCTX handle);
+SimContext *FindOpenContext(HCTX handle);
 SimContext *AddContext(HWND owner, const LOGCONTEXTA *record);
 BOOL SetUpContext(SimContext *context, HCTX handle, HWND owner, const LOGCONTEXTA *record);
 void FreeContext(SimContext *context);
