@@ -136,35 +136,18 @@ BOOL TakePacket(SimContext *context, UINT serial, SimPacket *packet)
     return FALSE;
 }
 
-// The bytes of one packet with these fields.
-static UINT PacketSize(DWORD pktData)
-{
-    UINT size = 0;
-    if (pktData & PK_CONTEXT)
-        size += sizeof(HCTX);
-    for (DWORD bit = PK_STATUS; bit <= PK_TANGENT_PRESSURE; bit <<= 1)
-        if (pktData & bit)
-            size += 4;
-    if (pktData & PK_ORIENTATION)
-        size += 12;
-    if (pktData & PK_ROTATION)
-        size += 12;
-    return size;
-}
-
 // Writes up to `most` of the oldest packets one after the other (a null out
 // writes nothing), removes them when asked, and answers how many. firstSerial
 // gets the serial of the first. The caller holds the lock.
 UINT CopyPackets(SimContext *context, UINT most, BYTE *out, BOOL remove, UINT *firstSerial)
 {
     UINT count = context->count < most ? context->count : most;
-    UINT size = PacketSize(context->record.lcPktData);
     for (UINT i = 0; i < count; i++) {
         const SimPacket *packet = &context->queue[(context->first + i) % context->size];
         if (i == 0)
             *firstSerial = packet->serial;
         if (out != NULL)
-            WritePacket(packet, context->record.lcPktData, out + i * size);
+            out += WritePacket(packet, context->record.lcPktData, out);
     }
     if (remove && count > 0) {
         context->first = (context->first + count) % context->size;
@@ -179,9 +162,11 @@ static void PutValue(BYTE **out, DWORD value)
     *out += sizeof value;
 }
 
-// The fields selected in pktData, in the order of their bits.
-void WritePacket(const SimPacket *packet, DWORD pktData, BYTE *out)
+// Writes the fields selected in pktData, in the order of their bits, and
+// answers the bytes written.
+UINT WritePacket(const SimPacket *packet, DWORD pktData, BYTE *out)
 {
+    BYTE *start = out;
     // The context field is handle-sized: 8 bytes in a 64-bit packet.
     if (pktData & PK_CONTEXT) {
         memcpy(out, &packet->context, sizeof packet->context);
@@ -213,6 +198,7 @@ void WritePacket(const SimPacket *packet, DWORD pktData, BYTE *out)
         PutValue(&out, (DWORD)packet->orientation[i]);
     for (int i = 0; (pktData & PK_ROTATION) && i < 3; i++)
         PutValue(&out, (DWORD)packet->rotation[i]);
+    return (UINT)(out - start);
 }
 
 // Posts one message to the context's owner and logs it as `post WHAT`, or
@@ -223,12 +209,14 @@ static BOOL PostLogged(HWND owner, UINT message, WPARAM wParam, LPARAM lParam, B
     char what[LOG_LINE_SIZE / 2];
     va_list args;
     ULONGLONG time = Microseconds();
-    va_start(args, format);
-    vsnprintf(what, sizeof what, format, args);
-    va_end(args);
     BOOL posted = PostMessageA(owner, message, wParam, lParam);
     if (posted && isPacket && InterlockedIncrement(&postedCount) == 1)
         firstPostTime = time;
+    if (!logCalls)
+        return posted;
+    va_start(args, format);
+    vsnprintf(what, sizeof what, format, args);
+    va_end(args);
     LogEvent("post %s%s t=%llu", posted ? "" : "failed ", what, time);
     return posted;
 }
@@ -280,6 +268,13 @@ SimContext *FindContext(HCTX handle)
         if (contexts[i].handle == handle)
             return &contexts[i];
     return NULL;
+}
+
+// A context the program opened, never the driver's other one, which the
+// program can neither enable nor close; the caller holds the lock.
+SimContext *FindOpenContext(HCTX handle)
+{
+    return handle != ContextHandle(OTHER_HANDLE) ? FindContext(handle) : NULL;
 }
 
 // Fills a context; false when its queue cannot be had.

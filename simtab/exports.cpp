@@ -44,7 +44,7 @@ HCTX WINAPI WTOpenA(HWND owner, LOGCONTEXTA *context, BOOL enable)
 BOOL WINAPI WTEnable(HCTX handle, BOOL enable)
 {
     EnterCriticalSection(&driverLock);
-    SimContext *context = handle != ContextHandle(OTHER_HANDLE) ? FindContext(handle) : NULL;
+    SimContext *context = FindOpenContext(handle);
     LeaveCriticalSection(&driverLock);
     BOOL enabled = context != NULL && !enableFails;
     LogEvent("WTEnable 0x%llX %d -> %d", HandleValue(handle), enable, enabled);
@@ -59,7 +59,7 @@ BOOL WINAPI WTClose(HCTX handle)
 {
     HANDLE thread = NULL;
     EnterCriticalSection(&driverLock);
-    SimContext *context = handle != ContextHandle(OTHER_HANDLE) ? FindContext(handle) : NULL;
+    SimContext *context = FindOpenContext(handle);
     BOOL closed = context != NULL && !closeFails;
     if (closed && context == scriptContext) {
         thread = scriptThread;

@@ -308,6 +308,16 @@ static Step *NewStep(StepKind kind)
     return step;
 }
 
+// A step with these values (size bytes of them); the rest are 0.
+static BOOL AddStep(StepKind kind, const LONG *values, size_t size)
+{
+    Step *step = NewStep(kind);
+    if (step == NULL)
+        return FALSE;
+    memcpy(step->value, values, size);
+    return TRUE;
+}
+
 // A pen script step with `count` numbers and up to `optional` more, which
 // are 0 when left out. `flood` and `rate` may instead add the pen's move per
 // packet (1 0 when left out) and a pressure step, and their count may be
@@ -340,11 +350,7 @@ static BOOL ParseNumberStep(const char *text, StepKind kind, int count, int opti
         return FALSE;
     if (kind == STEP_RATE && v[1] <= 0)
         return FALSE;
-    Step *step = NewStep(kind);
-    if (step == NULL)
-        return FALSE;
-    memcpy(step->value, v, sizeof v);
-    return TRUE;
+    return AddStep(kind, v, sizeof v);
 }
 
 // `cursor N [invert]`: the tool in use from now on; `invert` marks the
@@ -357,12 +363,8 @@ static BOOL ParseCursor(const char *text)
     BOOL inverted = IsWord(&text, "invert");
     if (!AtEnd(text))
         return FALSE;
-    Step *step = NewStep(STEP_CURSOR);
-    if (step == NULL)
-        return FALSE;
-    step->value[0] = number;
-    step->value[1] = inverted;
-    return TRUE;
+    LONG v[2] = { number, inverted };
+    return AddStep(STEP_CURSOR, v, sizeof v);
 }
 
 // `proximity in|out [context]`: the pen enters or leaves the context, and
@@ -375,12 +377,8 @@ static BOOL ParseProximity(const char *text)
     BOOL range = !IsWord(&text, "context");
     if (!AtEnd(text))
         return FALSE;
-    Step *step = NewStep(STEP_PROXIMITY);
-    if (step == NULL)
-        return FALSE;
-    step->value[0] = entering;
-    step->value[1] = range;
-    return TRUE;
+    LONG v[2] = { entering, range };
+    return AddStep(STEP_PROXIMITY, v, sizeof v);
 }
 
 // `packetsget answer N` or `packetsget over N`.
@@ -414,11 +412,7 @@ static BOOL ParsePost(const char *text)
         return FALSE;
     if (!AtEnd(text))
         return FALSE;
-    Step *step = NewStep(kind);
-    if (step == NULL)
-        return FALSE;
-    memcpy(step->value, v, sizeof v);
-    return TRUE;
+    return AddStep(kind, v, sizeof v);
 }
 
 // A relative path is taken from the scenario file's folder, whatever the

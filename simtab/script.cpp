@@ -54,12 +54,12 @@ static void SetTilt(LONG azimuth, LONG altitude, LONG twist)
 
 // A packet with these values whatever changed and whatever the masks, as
 // from a driver that passes on every report of the tablet.
-static BOOL Report(LONG x, LONG y, DWORD buttons)
+static void Report(LONG x, LONG y, DWORD buttons)
 {
     pen.x = x;
     pen.y = y;
     pen.buttons = buttons;
-    return SendPacket(scriptContext, &pen);
+    SendPacket(scriptContext, &pen);
 }
 
 // One packet of `flood` or `rate`: the pen moves by dx dy and its pressure
@@ -68,8 +68,10 @@ static BOOL Report(LONG x, LONG y, DWORD buttons)
 // gives way, so that an endless flood does not spin.
 static void MovePenBy(LONG dx, LONG dy, LONG dp)
 {
+    pen.x = (LONG)((DWORD)pen.x + (DWORD)dx);
+    pen.y = (LONG)((DWORD)pen.y + (DWORD)dy);
     pen.normalPressure += (DWORD)dp;
-    if (!Report((LONG)((DWORD)pen.x + (DWORD)dx), (LONG)((DWORD)pen.y + (DWORD)dy), pen.buttons))
+    if (!SendPacket(scriptContext, &pen))
         Sleep(1);
 }
 

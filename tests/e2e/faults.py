@@ -21,7 +21,7 @@ import sys
 import time
 from dataclasses import dataclass, field, replace
 
-from harness import BITS, HANDLE_HIGH_BITS, WineSession
+from harness import BITS, HANDLE_HIGH_BITS, Call, WineSession
 
 TEXT_BUFFER = 2048
 NOT_INSTALLED = {"en": "Driver not installed !", "de": "Treiber nicht installiert !"}
@@ -343,11 +343,9 @@ def pen_fields(faults, dropped=frozenset()):
 def dropped_packets(log):
     """The packets the driver's log says it dropped, as ("open" or "other", serial)."""
     dropped = set()
-    for line in log:
-        if line.startswith("dropped "):
-            words = dict(word.split("=") for word in line.split()[1:])
-            context = "other" if int(words["ctx"], 16) == OTHER_CONTEXT else "open"
-            dropped.add((context, int(words["serial"])))
+    for c in map(Call, log):
+        if c.name == "dropped":
+            dropped.add(("other" if c["ctx"] == OTHER_CONTEXT else "open", c["serial"]))
     return dropped
 
 

@@ -5,12 +5,11 @@ driver when the dialog ends."""
 import time
 import unittest
 
-from faults import dropped_packets
+from faults import OTHER_CONTEXT, dropped_packets
 from harness import HANDLE_HIGH_BITS, WineSession
 
 PEN_X, PEN_Y, PEN_BUTTONS, NOT_INSTALLED_TEXT = 1011, 1012, 1013, 1000
 OPENED = HANDLE_HIGH_BITS | 0x5301   # the first handle the simulated driver hands out
-OTHER = HANDLE_HIGH_BITS | 0x5399    # the driver's other context
 WAIT = ["--timeout", "90000"]   # generous: other test runs share the machine
 LOG_WAIT_SECONDS = 600
 
@@ -181,7 +180,7 @@ class PenTracking(unittest.TestCase):
         self.assertEqual(len(kept), 18, "the fields whose value stays, over the whole stroke")
         # One read per message, from the context it names.
         self.assertEqual(read_packets(app), [(OPENED, serial, 1) for serial in range(1, 7)] +
-                         [(OPENED, 999, 0), (OTHER, 1, 1)] +
+                         [(OPENED, 999, 0), (OTHER_CONTEXT, 1, 1)] +
                          [(OPENED, serial, 1) for serial in range(7, 12)])
 
     def test_stroke_with_press_and_release_shows_each_step(self):
@@ -214,7 +213,7 @@ class PenTracking(unittest.TestCase):
             app.probe(WAIT + ["wait-dialog"])
             shows(app, 300, 400, 2)
             app.probe(WAIT + ["click 1", "wait-gone"])
-        self.assertEqual(read_packets(app), [(OPENED, 1, 1), (OTHER, 1, 1)])
+        self.assertEqual(read_packets(app), [(OPENED, 1, 1), (OTHER_CONTEXT, 1, 1)])
 
     def test_packet_that_cannot_be_read_leaves_the_fields_as_they_were(self):
         cases = [

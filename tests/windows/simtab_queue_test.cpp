@@ -153,6 +153,15 @@ protected:
         FAIL() << "the pen script never ended";
     }
 
+    // Waits until the queue holds n packets, and fails if it never does.
+    void WaitForQueued(int n)
+    {
+        PacketsFunction peek = Bind<PacketsFunction>(80);
+        for (int i = 0; i < 2000 && peek(context, 8, NULL) < n; ++i)
+            Sleep(10);
+        ASSERT_EQ(n, peek(context, 8, NULL)) << "packets queued";
+    }
+
     // The messages posted to the owner so far: (message, wParam, lParam).
     std::vector<MSG> Messages()
     {
@@ -327,8 +336,7 @@ TEST_F(SimulatedQueue, SerialAndCursorNumbersAreAsScriptedAndAnEndlessFloodEndsA
          "pen 3 3\n"
          "waitfile never-made\n");
     Open(0);
-    for (int i = 0; i < 2000 && Bind<PacketsFunction>(80)(context, 8, NULL) < 3; ++i)
-        Sleep(10);
+    ASSERT_NO_FATAL_FAILURE(WaitForQueued(3));
     std::vector<Packet> packets;
     ASSERT_EQ(3, Get(8, packets));
     const UINT serial[] = { 1, 1, 0 }, cursor[] = { 0, 0, 7 };
@@ -340,8 +348,7 @@ TEST_F(SimulatedQueue, SerialAndCursorNumbersAreAsScriptedAndAnEndlessFloodEndsA
 
     Load("standard", "queue 4\nflood forever 0 0\n");
     Open(0);
-    for (int i = 0; i < 2000 && Bind<PacketsFunction>(80)(context, 8, NULL) < 4; ++i)
-        Sleep(10);
+    ASSERT_NO_FATAL_FAILURE(WaitForQueued(4));
     // Closing stops the flood: WTClose returns, and the script never ends.
     EXPECT_TRUE(Bind<CloseFunction>(22)(context));
     context = NULL;
