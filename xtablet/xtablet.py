@@ -188,7 +188,8 @@ class XTablet:
     is ended by its PID and its folder removed.
 
     folder: where the configuration, the log (xorg.log) and the FIFOs go;
-    a new temporary folder (removed on exit) when None."""
+    a new temporary folder (removed on exit) when None. When Xorg does not
+    start, the error names a copy of its log outside the folder."""
 
     def __init__(self, folder=None):
         self.own_folder = folder is None
@@ -204,10 +205,24 @@ class XTablet:
             self.folder = Path(tempfile.mkdtemp(prefix="xtablet-"))
         try:
             self._start()
+        except XTabletError as error:
+            message = self._keep_log(str(error))
+            self.__exit__(None, None, None)
+            raise XTabletError(message) from None
         except BaseException:
             self.__exit__(None, None, None)
             raise
         return self
+
+    def _keep_log(self, message):
+        """The message with Xorg's log replaced by a copy outside the folder:
+        the folder may go on exit, the log the message points to must stay."""
+        if self.log is None or not self.log.exists() or str(self.log) not in message:
+            return message
+        handle, kept = tempfile.mkstemp(prefix="xtablet-", suffix="-xorg.log")
+        os.close(handle)
+        shutil.copy(self.log, kept)
+        return message.replace(str(self.log), kept)
 
     def _start(self):
         module = MODULES / "input" / "xtablet_drv.so"

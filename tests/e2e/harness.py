@@ -295,15 +295,9 @@ class WineSession:
             try:
                 self.tablet = xtablet.XTablet(folder).__enter__()
             except xtablet.XTabletError as error:
-                # One line that says why and what to do, and the module fails;
-                # Xorg's log outlives the session's folder.
-                message = str(error)
-                log = folder / "xorg.log"
-                if log.exists():
-                    kept = Path(tempfile.mkstemp(prefix="xtablet-", suffix=".log")[1])
-                    shutil.copy(log, kept)
-                    message = message.replace(str(log), str(kept))
-                raise SystemExit(f"{Path(sys.argv[0]).name}: {message}") from None
+                # One line that says why and what to do (its Xorg log outlives
+                # the session's folder), and the module fails.
+                raise SystemExit(f"{Path(sys.argv[0]).name}: {error}") from None
             self.display = self.tablet.display
         else:
             self.display = self._start_xvfb()
