@@ -68,6 +68,8 @@ PROBE_TIME_LIMIT = 120   # seconds for one probe.exe call, a safety net only
 CLICK_TRIES = 3          # pointer clicks on OK before closing is given up
 CLICK_TAKEN_WITHIN = 1000  # milliseconds for the dialog to go after one click
 END_TIME_LIMIT = 15      # seconds for the program to end after the last probe step
+REPORT_TIME_LIMIT = 120  # seconds for a tabreport.exe run, a safety net only
+PEN_TEST_TITLE = "Pen test - tabreport"
 
 _TOKEN = re.compile(r'([\w-]+)=("(?:[^"\\]|\\.)*"|\S+)|("(?:[^"\\]|\\.)*")|(\S+)')
 _ESCAPE = re.compile(r'\\(x[0-9A-Fa-f]{2}|.)')
@@ -110,6 +112,12 @@ def parse_line(line):
         else:
             bare.append(_value(other))
     return word, fields, bare
+
+
+def driver_log(folder):
+    """The lines of the simulated driver's log in a run folder so far."""
+    path = folder / "simtab.log"
+    return path.read_text(encoding="utf-8", errors="replace").splitlines() if path.exists() else []
 
 
 class Call:
@@ -245,8 +253,7 @@ class App:
     @property
     def log(self):
         """The driver log lines so far."""
-        path = self.dir / "simtab.log"
-        return path.read_text(encoding="utf-8", errors="replace").splitlines() if path.exists() else []
+        return driver_log(self.dir)
 
     def calls(self, name):
         """The driver log lines of this call or event, parsed."""
@@ -255,6 +262,57 @@ class App:
     def report(self):
         return ("probe output:\n  " + "\n  ".join(self.lines) +
                 "\ndriver log:\n  " + "\n  ".join(self.log))
+
+
+class PenRun:
+    """One run of tabreport.exe --pen (by WineSession.start_report): probe()
+    looks at its window, end() waits for it and reads its output."""
+
+    def __init__(self, session, scenario="", driver="standard", args=("--pen", "20")):
+        self.session = session
+        self.dir, self.process = session.start_report(args, scenario, driver)
+        self.probe_lines = []
+
+    def probe(self, commands):
+        """Runs probe.exe on the pen test window; answers its lines. A probe
+        that times out or fails fails the test."""
+        status, lines = self.session.probe([f"--window {PEN_TEST_TITLE}", *commands], "en")
+        self.probe_lines += lines
+        if status != 0:
+            raise AssertionError(f"probe {commands} failed with status {status}: {lines}\n"
+                                 + "\n".join(self.log[-30:]))
+        return lines
+
+    def controls(self):
+        """The window's controls from a dump, in creation order: (id, text)."""
+        return [(fields["id"], fields["text"]) for word, fields, _ in map(parse_line, self.probe(["dump"]))
+                if word == "control"]
+
+    def touch(self, name):
+        """Creates an empty file in the run folder (for a `waitfile` step)."""
+        (self.dir / name).touch()
+
+    @property
+    def log(self):
+        """The driver log lines so far."""
+        return driver_log(self.dir)
+
+    def end(self):
+        """Waits for the program; sets exit_code, lines (each checked to end
+        in CR LF) and stderr."""
+        self.exit_code = self.process.wait(timeout=REPORT_TIME_LIMIT)
+        self.stderr = (self.dir / "stderr.txt").read_bytes()
+        text = (self.dir / "stdout.txt").read_bytes().decode("ascii")
+        lines = text.split("\r\n")
+        if lines[-1] != "" or any("\n" in line or "\r" in line for line in lines):
+            raise AssertionError(f"lines not ended by CR LF: {text[-300:]!r}")
+        self.lines = lines[:-1]
+        return self
+
+    def summary(self):
+        """The pen test's lines: from the empty line before "pen test" on."""
+        start = self.lines.index("pen test") - 1
+        return self.lines[start:]
 
 
 class WineSession:
@@ -414,6 +472,21 @@ class WineSession:
         env = self.env(lang, overrides)
         env.update(SIMTAB_SCENARIO=windows_path(scenario_file), SIMTAB_LOG=windows_path(folder / "simtab.log"))
         return folder, env
+
+    def start_report(self, args=(), scenario="", driver="standard", stdout=None):
+        """Starts tabreport.exe with these arguments in a new run folder (as
+        prepare makes it); answers the folder and the process, which the
+        session ends at the latest on exit. Standard output goes to the
+        folder's stdout.txt (or the file `stdout`), standard error to its
+        stderr.txt: files, not pipes, which Wine's services would keep open
+        after the program ends."""
+        folder, env = self.prepare(scenario, driver)
+        shutil.copy(WIN_DIR / "tabreport.exe", folder)
+        with open(stdout or folder / "stdout.txt", "wb") as out, open(folder / "stderr.txt", "wb") as err:
+            process = subprocess.Popen([WINE, "tabreport.exe", *args], cwd=folder, env=env,
+                                       stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        self.processes.append(process)
+        return folder, process
 
     def run(self, probe, **options):
         """Starts the program (options as for start), runs the probe commands
