@@ -114,6 +114,12 @@ def parse_line(line):
     return word, fields, bare
 
 
+def device_point_over(window):
+    """xtablet device counts that put the pointer over the middle of a window,
+    from its dump fields (x, y, w, h on screen)."""
+    return xtablet.device_point(window["x"] + window["w"] // 2, window["y"] + window["h"] // 2)
+
+
 def driver_log(folder):
     """The lines of the simulated driver's log in a run folder so far."""
     path = folder / "simtab.log"
@@ -272,12 +278,16 @@ class PenRun:
         self.session = session
         self.dir, self.process = session.start_report(args, scenario, driver)
         self.probe_lines = []
+        self.window = None    # last dump: caption, style, exstyle, class, x, y, w, h, client
 
     def probe(self, commands):
         """Runs probe.exe on the pen test window; answers its lines. A probe
         that times out or fails fails the test."""
         status, lines = self.session.probe([f"--window {PEN_TEST_TITLE}", *commands], "en")
         self.probe_lines += lines
+        for word, fields, bare in map(parse_line, lines):
+            if word == "dialog" and bare != ["visible"]:
+                self.window = fields
         if status != 0:
             raise AssertionError(f"probe {commands} failed with status {status}: {lines}\n"
                                  + "\n".join(self.log[-30:]))
