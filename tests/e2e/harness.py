@@ -454,9 +454,6 @@ class WineSession:
         extra program arguments; trace: Wine debug channels to turn on (WINEDEBUG, say
         "+loaddll"), their lines in the run's output.txt."""
         folder, env = self.prepare(scenario, driver, lang, comctl32)
-        if self.tablet is not None:
-            # Each run finds the pen out of proximity, no button held.
-            self.tablet.lift()
         if trace:
             env["WINEDEBUG"] += "," + trace
         return App(self, folder, env, lang, args)
@@ -465,6 +462,9 @@ class WineSession:
         """Makes a new run folder as start does, without starting anything;
         returns the folder and the environment for a Wine process run in it
         (for tools that start the program themselves, as the benchmarks do)."""
+        if self.tablet is not None:
+            # Each run finds the pen out of proximity, no button held.
+            self.tablet.lift()
         self.runs += 1
         folder = self.dir / f"run{self.runs}"
         folder.mkdir()
