@@ -98,14 +98,16 @@ def parse_script(script, tool=None):
             values = [int(word) for word in words[2 if comes_in else 1:]]
         except ValueError:
             raise ValueError(f"pen script line {number}: numbers expected: {raw.strip()}") from None
-        if comes_in and 2 <= len(values) <= 5 and len(values) != 4:
+        # X Y, with pressure, or with pressure and tilt; what is left out is 0.
+        is_state = 2 <= len(values) <= 5 and len(values) != 4
+        state = " ".join(map(str, (values + [0, 0, 0])[:5]))
+        if comes_in and is_state:
             tool = words[0]
-            state = " ".join(map(str, (values + [0, 0, 0])[:5]))
             steps += [(tool, f"proximity in {state}"), (tool, f"motion {state}")]
         elif tool is None and words[0] in ("move", "down", "up", "out"):
             raise ValueError(f"pen script line {number}: no tool in proximity: {raw.strip()}")
-        elif words[0] == "move" and 2 <= len(values) <= 5 and len(values) != 4:
-            steps.append((tool, "motion " + " ".join(map(str, (values + [0, 0, 0])[:5]))))
+        elif words[0] == "move" and is_state:
+            steps.append((tool, f"motion {state}"))
         elif words[0] in ("down", "up") and len(values) == 1 and 1 <= values[0] <= BUTTONS:
             steps.append((tool, f"button {values[0]} {words[0]}"))
         elif words == ["out"]:
