@@ -30,7 +30,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 try:
-    from harness import BITS, WIN_DIR, WINE, Call, WineSession, parse_line, windows_path  # noqa: E402
+    from harness import BITS, WIN_DIR, WINE, Call, WineSession, driver_log, parse_line, windows_path  # noqa: E402
 except (RuntimeError, ValueError) as error:
     sys.exit(f"bench: {error}: set TABTEST_BITS to 32 or 64, or run scripts/bench [--bits 32|64]")
 
@@ -116,16 +116,24 @@ def start_run(session, program, scenario):
     return folder, env
 
 
-def driver_log(folder):
-    path = folder / "simtab.log"
-    return path.read_text(encoding="utf-8", errors="replace").splitlines() if path.exists() else []
-
-
-def failure(program, folder, what):
-    output = (folder / "output.txt").read_text(errors="replace").strip()
+def failure(program, folder, what, output_file="output.txt"):
+    """The error for a run that went wrong, with the run's output (in the
+    run folder's output_file) and the driver log's end."""
+    output = (folder / output_file).read_text(errors="replace").strip()
     return BenchError(f"{program}: {what}; the lines above show its output and the driver log's end; "
                       "run scripts/test -L e2e to see whether the program works under Wine here",
                       f"  output: {output}\n  driver log (end): " + " | ".join(driver_log(folder)[-6:]))
+
+
+def wait(process, program, folder, what, output_file="output.txt"):
+    """The exit status of a run; a run that does not end within RUN_LIMIT
+    is killed and fails the benchmark."""
+    try:
+        return process.wait(timeout=RUN_LIMIT)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        raise failure(program, folder, f"{what} did not end within {RUN_LIMIT} s", output_file) from None
 
 
 def bench_run(session, program, scenario, last_x=None):
@@ -136,12 +144,7 @@ def bench_run(session, program, scenario, last_x=None):
     if last_x is not None:
         command.append(str(last_x))
     process = session.spawn(command, env, folder)
-    try:
-        status = process.wait(timeout=RUN_LIMIT)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
-        raise failure(program, folder, f"benchrun.exe did not end within {RUN_LIMIT} s") from None
+    status = wait(process, program, folder, "benchrun.exe")
     figures = {}
     for line in (folder / "output.txt").read_text(errors="replace").splitlines():
         word, fields, _ = parse_line(line)
@@ -209,20 +212,11 @@ def pen_test_run(session):
     """tabreport --pen while the driver sends PEN_PACKETS packets at
     PEN_RATE a second; answers the summary's packets read, packets lost and
     rate, and the packets the driver posted."""
-    folder, env = session.prepare(scenario=f"log off\nrate {PEN_PACKETS} {PEN_RATE} 1 0\n")
-    shutil.copy(WIN_DIR / "tabreport.exe", folder)
-    with open(folder / "report.txt", "wb") as report, open(folder / "output.txt", "wb") as output:
-        process = subprocess.Popen([WINE, "tabreport.exe", "--pen", str(PEN_TEST_SECONDS)], env=env, cwd=folder,
-                                   stdin=subprocess.DEVNULL, stdout=report, stderr=output)
-        session.processes.append(process)
-        try:
-            process.wait(timeout=RUN_LIMIT)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-            raise failure("tabreport.exe", folder, f"the pen test did not end within {RUN_LIMIT} s") from None
+    folder, process = session.start_report(("--pen", str(PEN_TEST_SECONDS)),
+                                           scenario=f"log off\nrate {PEN_PACKETS} {PEN_RATE} 1 0\n")
+    wait(process, "tabreport.exe", folder, "the pen test", "stderr.txt")
     # The summary's lines after its heading: "  LABEL   VALUE".
-    lines = (folder / "report.txt").read_text(errors="replace").splitlines()
+    lines = (folder / "stdout.txt").read_text(errors="replace").splitlines()
     summary = {}
     if "pen test" in lines:
         for line in lines[lines.index("pen test") + 1:]:
@@ -234,7 +228,7 @@ def pen_test_run(session):
         rate = float(summary["rate"].split()[0])
     except (KeyError, ValueError, IndexError):
         raise failure("tabreport.exe", folder, "its report has no pen test summary with packets read, "
-                      "packets lost and rate lines") from None
+                      "packets lost and rate lines", "stderr.txt") from None
     return read, lost, rate, first_stats(driver_log(folder))["posted"]
 
 

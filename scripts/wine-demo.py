@@ -57,6 +57,6 @@ def main(lang, shot):
 if __name__ == "__main__":
     try:
         main(sys.argv[1], sys.argv[2])
-    except (AssertionError, RuntimeError, OSError, subprocess.CalledProcessError, xtablet.XTabletError) as error:
+    except (AssertionError, RuntimeError, OSError, subprocess.CalledProcessError) as error:
         print(f"run: the demo with Wine's driver failed: {str(error).splitlines()[0]}", file=sys.stderr)
         sys.exit(1)

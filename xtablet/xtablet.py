@@ -98,14 +98,16 @@ def parse_script(script, tool=None):
             values = [int(word) for word in words[2 if comes_in else 1:]]
         except ValueError:
             raise ValueError(f"pen script line {number}: numbers expected: {raw.strip()}") from None
-        if comes_in and 2 <= len(values) <= 5 and len(values) != 4:
+        # X Y, with pressure, or with pressure and tilt; what is left out is 0.
+        is_state = 2 <= len(values) <= 5 and len(values) != 4
+        state = " ".join(map(str, (values + [0, 0, 0])[:5]))
+        if comes_in and is_state:
             tool = words[0]
-            state = " ".join(map(str, (values + [0, 0, 0])[:5]))
             steps += [(tool, f"proximity in {state}"), (tool, f"motion {state}")]
         elif tool is None and words[0] in ("move", "down", "up", "out"):
             raise ValueError(f"pen script line {number}: no tool in proximity: {raw.strip()}")
-        elif words[0] == "move" and 2 <= len(values) <= 5 and len(values) != 4:
-            steps.append((tool, "motion " + " ".join(map(str, (values + [0, 0, 0])[:5]))))
+        elif words[0] == "move" and is_state:
+            steps.append((tool, f"motion {state}"))
         elif words[0] in ("down", "up") and len(values) == 1 and 1 <= values[0] <= BUTTONS:
             steps.append((tool, f"button {values[0]} {words[0]}"))
         elif words == ["out"]:
@@ -188,7 +190,8 @@ class XTablet:
     is ended by its PID and its folder removed.
 
     folder: where the configuration, the log (xorg.log) and the FIFOs go;
-    a new temporary folder (removed on exit) when None."""
+    a new temporary folder (removed on exit) when None. When Xorg does not
+    start, the error names a copy of its log outside the folder."""
 
     def __init__(self, folder=None):
         self.own_folder = folder is None
@@ -204,10 +207,24 @@ class XTablet:
             self.folder = Path(tempfile.mkdtemp(prefix="xtablet-"))
         try:
             self._start()
+        except XTabletError as error:
+            message = self._keep_log(str(error))
+            self.__exit__(None, None, None)
+            raise XTabletError(message) from None
         except BaseException:
             self.__exit__(None, None, None)
             raise
         return self
+
+    def _keep_log(self, message):
+        """The message with Xorg's log replaced by a copy outside the folder:
+        the folder may go on exit, the log the message points to must stay."""
+        if self.log is None or not self.log.exists() or str(self.log) not in message:
+            return message
+        handle, kept = tempfile.mkstemp(prefix="xtablet-", suffix="-xorg.log")
+        os.close(handle)
+        shutil.copy(self.log, kept)
+        return message.replace(str(self.log), kept)
 
     def _start(self):
         module = MODULES / "input" / "xtablet_drv.so"

@@ -68,6 +68,8 @@ PROBE_TIME_LIMIT = 120   # seconds for one probe.exe call, a safety net only
 CLICK_TRIES = 3          # pointer clicks on OK before closing is given up
 CLICK_TAKEN_WITHIN = 1000  # milliseconds for the dialog to go after one click
 END_TIME_LIMIT = 15      # seconds for the program to end after the last probe step
+REPORT_TIME_LIMIT = 120  # seconds for a tabreport.exe run, a safety net only
+PEN_TEST_TITLE = "Pen test - tabreport"
 
 _TOKEN = re.compile(r'([\w-]+)=("(?:[^"\\]|\\.)*"|\S+)|("(?:[^"\\]|\\.)*")|(\S+)')
 _ESCAPE = re.compile(r'\\(x[0-9A-Fa-f]{2}|.)')
@@ -110,6 +112,18 @@ def parse_line(line):
         else:
             bare.append(_value(other))
     return word, fields, bare
+
+
+def device_point_over(window):
+    """xtablet device counts that put the pointer over the middle of a window,
+    from its dump fields (x, y, w, h on screen)."""
+    return xtablet.device_point(window["x"] + window["w"] // 2, window["y"] + window["h"] // 2)
+
+
+def driver_log(folder):
+    """The lines of the simulated driver's log in a run folder so far."""
+    path = folder / "simtab.log"
+    return path.read_text(encoding="utf-8", errors="replace").splitlines() if path.exists() else []
 
 
 class Call:
@@ -245,8 +259,7 @@ class App:
     @property
     def log(self):
         """The driver log lines so far."""
-        path = self.dir / "simtab.log"
-        return path.read_text(encoding="utf-8", errors="replace").splitlines() if path.exists() else []
+        return driver_log(self.dir)
 
     def calls(self, name):
         """The driver log lines of this call or event, parsed."""
@@ -255,6 +268,61 @@ class App:
     def report(self):
         return ("probe output:\n  " + "\n  ".join(self.lines) +
                 "\ndriver log:\n  " + "\n  ".join(self.log))
+
+
+class PenRun:
+    """One run of tabreport.exe --pen (by WineSession.start_report): probe()
+    looks at its window, end() waits for it and reads its output."""
+
+    def __init__(self, session, scenario="", driver="standard", args=("--pen", "20")):
+        self.session = session
+        self.dir, self.process = session.start_report(args, scenario, driver)
+        self.probe_lines = []
+        self.window = None    # last dump: caption, style, exstyle, class, x, y, w, h, client
+
+    def probe(self, commands):
+        """Runs probe.exe on the pen test window; answers its lines. A probe
+        that times out or fails fails the test."""
+        status, lines = self.session.probe([f"--window {PEN_TEST_TITLE}", *commands], "en")
+        self.probe_lines += lines
+        for word, fields, bare in map(parse_line, lines):
+            if word == "dialog" and bare != ["visible"]:
+                self.window = fields
+        if status != 0:
+            raise AssertionError(f"probe {commands} failed with status {status}: {lines}\n"
+                                 + "\n".join(self.log[-30:]))
+        return lines
+
+    def controls(self):
+        """The window's controls from a dump, in creation order: (id, text)."""
+        return [(fields["id"], fields["text"]) for word, fields, _ in map(parse_line, self.probe(["dump"]))
+                if word == "control"]
+
+    def touch(self, name):
+        """Creates an empty file in the run folder (for a `waitfile` step)."""
+        (self.dir / name).touch()
+
+    @property
+    def log(self):
+        """The driver log lines so far."""
+        return driver_log(self.dir)
+
+    def end(self):
+        """Waits for the program; sets exit_code, lines (each checked to end
+        in CR LF) and stderr."""
+        self.exit_code = self.process.wait(timeout=REPORT_TIME_LIMIT)
+        self.stderr = (self.dir / "stderr.txt").read_bytes()
+        text = (self.dir / "stdout.txt").read_bytes().decode("ascii")
+        lines = text.split("\r\n")
+        if lines[-1] != "" or any("\n" in line or "\r" in line for line in lines):
+            raise AssertionError(f"lines not ended by CR LF: {text[-300:]!r}")
+        self.lines = lines[:-1]
+        return self
+
+    def summary(self):
+        """The pen test's lines: from the empty line before "pen test" on."""
+        start = self.lines.index("pen test") - 1
+        return self.lines[start:]
 
 
 class WineSession:
@@ -295,15 +363,9 @@ class WineSession:
             try:
                 self.tablet = xtablet.XTablet(folder).__enter__()
             except xtablet.XTabletError as error:
-                # One line that says why and what to do, and the module fails;
-                # Xorg's log outlives the session's folder.
-                message = str(error)
-                log = folder / "xorg.log"
-                if log.exists():
-                    kept = Path(tempfile.mkstemp(prefix="xtablet-", suffix=".log")[1])
-                    shutil.copy(log, kept)
-                    message = message.replace(str(log), str(kept))
-                raise SystemExit(f"{Path(sys.argv[0]).name}: {message}") from None
+                # One line that says why and what to do (its Xorg log outlives
+                # the session's folder), and the module fails.
+                raise SystemExit(f"{Path(sys.argv[0]).name}: {error}") from None
             self.display = self.tablet.display
         else:
             self.display = self._start_xvfb()
@@ -392,9 +454,6 @@ class WineSession:
         extra program arguments; trace: Wine debug channels to turn on (WINEDEBUG, say
         "+loaddll"), their lines in the run's output.txt."""
         folder, env = self.prepare(scenario, driver, lang, comctl32)
-        if self.tablet is not None:
-            # Each run finds the pen out of proximity, no button held.
-            self.tablet.lift()
         if trace:
             env["WINEDEBUG"] += "," + trace
         return App(self, folder, env, lang, args)
@@ -403,6 +462,9 @@ class WineSession:
         """Makes a new run folder as start does, without starting anything;
         returns the folder and the environment for a Wine process run in it
         (for tools that start the program themselves, as the benchmarks do)."""
+        if self.tablet is not None:
+            # Each run finds the pen out of proximity, no button held.
+            self.tablet.lift()
         self.runs += 1
         folder = self.dir / f"run{self.runs}"
         folder.mkdir()
@@ -420,6 +482,21 @@ class WineSession:
         env = self.env(lang, overrides)
         env.update(SIMTAB_SCENARIO=windows_path(scenario_file), SIMTAB_LOG=windows_path(folder / "simtab.log"))
         return folder, env
+
+    def start_report(self, args=(), scenario="", driver="standard", stdout=None):
+        """Starts tabreport.exe with these arguments in a new run folder (as
+        prepare makes it); answers the folder and the process, which the
+        session ends at the latest on exit. Standard output goes to the
+        folder's stdout.txt (or the file `stdout`), standard error to its
+        stderr.txt: files, not pipes, which Wine's services would keep open
+        after the program ends."""
+        folder, env = self.prepare(scenario, driver)
+        shutil.copy(WIN_DIR / "tabreport.exe", folder)
+        with open(stdout or folder / "stdout.txt", "wb") as out, open(folder / "stderr.txt", "wb") as err:
+            process = subprocess.Popen([WINE, "tabreport.exe", *args], cwd=folder, env=env,
+                                       stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        self.processes.append(process)
+        return folder, process
 
     def run(self, probe, **options):
         """Starts the program (options as for start), runs the probe commands

@@ -3,17 +3,14 @@ the default tablet against a reviewed file, a table of driver faults, no
 driver, usage, and output that cannot be written."""
 
 import re
-import shutil
-import subprocess
 import unittest
 from pathlib import Path
 
-from harness import BITS, WIN_DIR, WINE, Call, WineSession, windows_path
+from harness import BITS, REPORT_TIME_LIMIT, Call, WineSession, windows_path
 
 HERE = Path(__file__).resolve().parent
 EXPECTED = HERE / "report-default.txt"
 README = HERE.parents[1] / "README.md"
-RUN_TIME_LIMIT = 120    # seconds; a safety net against a hang, not a measure
 ANSWER_LIMIT = 4096     # the most bytes of an answer the program reads
 HEADER = f"Wintab driver report (tabreport, {BITS}-bit)"
 USAGE_START = "Usage: tabreport [--help | /?]"
@@ -63,14 +60,11 @@ def run_report(scenario="", driver="standard", args=(), stdout_path=None):
     """Runs tabreport.exe in a new run folder with the simulated driver (or
     none); standard output and error go to files of the folder, or standard
     output to stdout_path."""
-    folder, env = session.prepare(scenario, driver)
-    shutil.copy(WIN_DIR / "tabreport.exe", folder)
-    with open(stdout_path or folder / "stdout.txt", "wb") as out, open(folder / "stderr.txt", "wb") as err:
-        done = subprocess.run([WINE, "tabreport.exe", *args], cwd=folder, env=env, stdin=subprocess.DEVNULL,
-                              stdout=out, stderr=err, timeout=RUN_TIME_LIMIT)
+    folder, process = session.start_report(args, scenario, driver, stdout_path)
+    exit_code = process.wait(timeout=REPORT_TIME_LIMIT)
     if stdout_path is not None:
         (folder / "stdout.txt").write_bytes(b"")
-    return Run(folder, done.returncode)
+    return Run(folder, exit_code)
 
 
 def size_questions_first(log):

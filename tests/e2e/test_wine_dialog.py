@@ -22,7 +22,7 @@ place but posts no packet message, so it never shows.
 import re
 import unittest
 
-from harness import WINE_DRIVER, WineSession, xtablet
+from harness import WINE_DRIVER, WineSession, device_point_over, xtablet
 
 PEN_X, PEN_Y, PEN_BUTTONS = 1011, 1012, 1013
 PACKET_SHOWN_WITHIN = 5000   # milliseconds, a safety net: it takes a few here
@@ -53,12 +53,6 @@ def pen_fields_once_settled(app, expected):
     shows(app, expected)
     app.probe(["dump"])
     return tuple(app.text(field) for field in (PEN_X, PEN_Y, PEN_BUTTONS))
-
-
-def dialog_middle(app):
-    """Device counts of the stylus over the middle of the dialog (last dump)."""
-    d = app.dialog
-    return xtablet.device_point(d["x"] + d["w"] // 2, d["y"] + d["h"] // 2)
 
 
 class WhatWineAnswers(unittest.TestCase):
@@ -96,7 +90,7 @@ class PenStroke(unittest.TestCase):
     def test_a_stroke_over_the_dialog_ends_with_the_last_packet_in_the_pen_fields(self):
         with session.start(driver=WINE_DRIVER) as app:
             app.probe(["wait-dialog", "dump"])
-            x0, y0 = dialog_middle(app)
+            x0, y0 = device_point_over(app.dialog)
             # Each move is further right and down than the one before, and
             # the last further still: no other packet has the last one's X
             # or Y, and the tip is up again for it.
@@ -138,7 +132,7 @@ class Buttons(unittest.TestCase):
         ]
         with session.start(driver=WINE_DRIVER) as app:
             app.probe(["wait-dialog", "dump"])
-            x0, y0 = dialog_middle(app)
+            x0, y0 = device_point_over(app.dialog)
             for n, (what, tool, held, buttons) in enumerate(rows):
                 with self.subTest(what):
                     # A new place for each row, so that its packet is told

@@ -2,16 +2,13 @@
 xtablet stylus and eraser: the whole report against a reviewed file,
 report-wine.txt, whose notes say why each value is what it is."""
 
-import shutil
-import subprocess
 import unittest
 from pathlib import Path
 
-from harness import BITS, WIN_DIR, WINE, WINE_DRIVER, WineSession, xtablet
+from harness import BITS, REPORT_TIME_LIMIT, WINE_DRIVER, WineSession, xtablet
 
 HERE = Path(__file__).resolve().parent
 EXPECTED = HERE / "report-wine.txt"
-RUN_TIME_LIMIT = 120    # seconds; a safety net against a hang, not a measure
 
 
 def setUpModule():
@@ -42,12 +39,8 @@ def differences(expected, actual):
 
 class WineDriverReport(unittest.TestCase):
     def test_the_whole_report_is_the_reviewed_one(self):
-        folder, env = session.prepare(driver=WINE_DRIVER)
-        shutil.copy(WIN_DIR / "tabreport.exe", folder)
-        with open(folder / "stdout.txt", "wb") as out, open(folder / "stderr.txt", "wb") as err:
-            done = subprocess.run([WINE, "tabreport.exe"], cwd=folder, env=env, stdin=subprocess.DEVNULL,
-                                  stdout=out, stderr=err, timeout=RUN_TIME_LIMIT)
-        self.assertEqual(0, done.returncode)
+        folder, process = session.start_report(driver=WINE_DRIVER)
+        self.assertEqual(0, process.wait(timeout=REPORT_TIME_LIMIT))
         self.assertEqual(b"", (folder / "stderr.txt").read_bytes())
         lines = (folder / "stdout.txt").read_bytes().decode("ascii").split("\r\n")
         self.assertEqual("", lines.pop(), "the report ends with a line end")
