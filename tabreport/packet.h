@@ -68,4 +68,22 @@ void LayoutPacket(uint32_t mask, uint32_t handleSize, PacketLayout *layout);
 // Reads no byte at or beyond layout->size.
 bool DecodePacket(const PacketLayout *layout, const unsigned char *bytes, uint32_t size, Packet *packet);
 
+// A packet slot that the driver is about to fill holds this byte in every
+// place, so that the packets it writes can be told from those it does not:
+// a slot counts as written only when one of its bytes changed. A packet the
+// driver writes could only be taken for an unwritten one if every byte of
+// it were this one; with the status field, which the pen test always asks
+// for, that is a status with every bit set where only the five low bits
+// mean anything. And such a packet would only be left out, never one
+// invented.
+#define UNWRITTEN_BYTE 0xFF
+
+// Marks `count` packet slots of the layout at `bytes` as unwritten.
+void MarkUnwritten(const PacketLayout *layout, unsigned char *bytes, uint32_t count);
+
+// How many of the `count` marked packet slots at `bytes` the driver wrote,
+// counted from the first up to the first slot it left unwritten. A packet of
+// no fields cannot be told written: none count.
+uint32_t CountWritten(const PacketLayout *layout, const unsigned char *bytes, uint32_t count);
+
 #endif
