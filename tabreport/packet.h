@@ -68,14 +68,14 @@ void LayoutPacket(uint32_t mask, uint32_t handleSize, PacketLayout *layout);
 // Reads no byte at or beyond layout->size.
 bool DecodePacket(const PacketLayout *layout, const unsigned char *bytes, uint32_t size, Packet *packet);
 
-// A packet slot that the driver is about to fill holds this byte in every
-// place, so that the packets it writes can be told from those it does not:
-// a slot counts as written only when one of its bytes changed. A packet the
-// driver writes could only be taken for an unwritten one if every byte of
-// it were this one; with the status field, which the pen test always asks
-// for, that is a status with every bit set where only the five low bits
-// mean anything. And such a packet would only be left out, never one
-// invented.
+// Before each call the slots the driver may write are filled with this
+// byte, and a slot counts as written only when one of its bytes changed: a
+// slot the driver left alone is never read, whatever it answers, nor is
+// anything an earlier call left there. A packet the driver did write passes
+// for an unwritten one only when all its bytes are this one: its status
+// field, which the pen test always asks for, would then have every bit set,
+// where a status has only the five low bits. That would leave a packet out,
+// never invent one.
 #define UNWRITTEN_BYTE 0xFF
 
 // Marks `count` packet slots of the layout at `bytes` as unwritten.

@@ -127,9 +127,9 @@ void RecordCursorChange(PenRecord *record);
 // WTPacketsGet was asked for `asked` packets into `bytes`, marked unwritten
 // before the call (MarkUnwritten), and answered `answered`; with WTPacket,
 // asked 1 and answered 1 for true. Answers how many packets of `bytes` to
-// read: the ones the driver wrote, never more than asked or answered, none
-// for a negative answer; records what was odd. Only the answered packets are
-// looked at, so an honest answer costs a byte or so per packet.
+// read: the leading ones the driver wrote, never more than asked or
+// answered, none for a negative answer; records what was odd. Only the slots
+// answered for are looked at: a byte or so for each packet written.
 uint32_t RecordPacketsGet(PenRecord *record, const unsigned char *bytes, uint32_t asked, int64_t answered);
 
 // Writes the "pen test" sections: the recording, each tool, the findings.
