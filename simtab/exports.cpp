@@ -124,10 +124,13 @@ static int GetPackets(const char *name, HCTX handle, int maxPackets, LPVOID pack
 {
     ULONGLONG time = Microseconds();
     UINT copied = 0, firstSerial = 0;
+    UINT most = maxPackets > 0 ? (UINT)maxPackets : 0;
+    if (remove && most > packetsGetMost)
+        most = packetsGetMost;
     EnterCriticalSection(&driverLock);
     SimContext *context = FindContext(handle);
-    if (context != NULL && maxPackets > 0)
-        copied = CopyPackets(context, (UINT)maxPackets, (BYTE *)packets, remove, &firstSerial);
+    if (context != NULL && most > 0)
+        copied = CopyPackets(context, most, (BYTE *)packets, remove, &firstSerial);
     LeaveCriticalSection(&driverLock);
 
     if (remove && copied > 0) {

@@ -10,6 +10,7 @@ BOOL openFails, closeFails, packetFails, loadFails, enableFails;
 BOOL packetAlwaysTrue;
 PacketsGetAnswer packetsGetAnswer = ANSWER_COPIED;
 LONG packetsGetValue;
+UINT packetsGetMost = MAX_QUEUE_SIZE;
 
 static InfoAnswer answers[MAX_ANSWERS];
 static UINT answerCount;
@@ -381,10 +382,17 @@ static BOOL ParseProximity(const char *text)
     return AddStep(STEP_PROXIMITY, v, sizeof v);
 }
 
-// `packetsget answer N` or `packetsget over N`.
+// `packetsget answer N`, `packetsget over N` or `packetsget write N`.
 static BOOL ParsePacketsGet(const char *text)
 {
     PacketsGetAnswer answer;
+    if (IsWord(&text, "write")) {
+        LONG most;
+        if (!ReadNumber(&text, &most) || !AtEnd(text) || most < 0)
+            return FALSE;
+        packetsGetMost = (UINT)most;
+        return TRUE;
+    }
     if (IsWord(&text, "answer"))
         answer = ANSWER_FIXED;
     else if (IsWord(&text, "over"))

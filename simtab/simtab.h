@@ -195,6 +195,7 @@ extern BOOL packetAlwaysTrue;     // `packet true`
 enum PacketsGetAnswer { ANSWER_COPIED, ANSWER_FIXED, ANSWER_OVER };
 extern PacketsGetAnswer packetsGetAnswer;
 extern LONG packetsGetValue;
+extern UINT packetsGetMost;       // `packetsget write N`: the most packets WTPacketsGet writes a call
 
 InfoAnswer *FindAnswer(UINT category, UINT index);
 UINT LargestCategory(void);

@@ -61,3 +61,24 @@ bool DecodePacket(const PacketLayout *layout, const unsigned char *bytes, uint32
     packet->yaw = (int32_t)Field32(layout, bytes, PK_ROTATION, 2);
     return true;
 }
+
+void MarkUnwritten(const PacketLayout *layout, unsigned char *bytes, uint32_t count)
+{
+    memset(bytes, UNWRITTEN_BYTE, (size_t)count * layout->size);
+}
+
+static bool IsWritten(const unsigned char *slot, uint32_t size)
+{
+    for (uint32_t i = 0; i < size; i++)
+        if (slot[i] != UNWRITTEN_BYTE)
+            return true;
+    return false;
+}
+
+uint32_t CountWritten(const PacketLayout *layout, const unsigned char *bytes, uint32_t count)
+{
+    uint32_t written = 0;
+    while (written < count && IsWritten(bytes + (size_t)written * layout->size, layout->size))
+        written++;
+    return written;
+}

@@ -68,4 +68,22 @@ void LayoutPacket(uint32_t mask, uint32_t handleSize, PacketLayout *layout);
 // Reads no byte at or beyond layout->size.
 bool DecodePacket(const PacketLayout *layout, const unsigned char *bytes, uint32_t size, Packet *packet);
 
+// Before each call the slots the driver may write are filled with this
+// byte, and a slot counts as written only when one of its bytes changed: a
+// slot the driver left alone is never read, whatever it answers, nor is
+// anything an earlier call left there. A packet the driver did write passes
+// for an unwritten one only when all its bytes are this one: its status
+// field, which the pen test always asks for, would then have every bit set,
+// where a status has only the five low bits. That would leave a packet out,
+// never invent one.
+#define UNWRITTEN_BYTE 0xFF
+
+// Marks `count` packet slots of the layout at `bytes` as unwritten.
+void MarkUnwritten(const PacketLayout *layout, unsigned char *bytes, uint32_t count);
+
+// How many of the `count` marked packet slots at `bytes` the driver wrote,
+// counted from the first up to the first slot it left unwritten. A packet of
+// no fields cannot be told written: none count.
+uint32_t CountWritten(const PacketLayout *layout, const unsigned char *bytes, uint32_t count);
+
 #endif

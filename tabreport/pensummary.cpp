@@ -63,12 +63,9 @@ static ToolRecord *ToolOf(PenRecord *record, uint32_t cursor)
 
 static void CountSerial(PenRecord *record, uint32_t serial)
 {
-    if (!record->serialSeen && record->messageSerialSeen) {
-        // Packets lost before the first one read: from the first announced.
-        uint32_t step = serial - record->firstMessageSerial;
-        if (step < 0x80000000u)
-            record->lostBySerial += step;
-    } else if (record->serialSeen) {
+    if (!record->serialSeen) {
+        record->firstSerial = serial;
+    } else {
         // Serial numbers count up and wrap at 32 bits: a step of half the
         // range or more is one back.
         uint32_t step = serial - record->lastSerial;
@@ -163,15 +160,20 @@ void RecordMessageSerial(PenRecord *record, uint32_t serial)
 }
 
 // The packets lost: the gaps between the serial numbers read, and the
-// packets announced by messages after the last one read; with none read,
-// every packet announced.
+// packets announced by messages before the first one read and after the
+// last one read; with none read, every packet announced. A proximity
+// message may have the program read packets before any message announced
+// one, so the first announced is only compared at the end.
 static uint64_t LostBySerial(const PenRecord *record)
 {
     uint64_t lost = record->lostBySerial;
     if (record->serialSeen && record->messageSerialSeen) {
-        uint32_t step = record->lastMessageSerial - record->lastSerial;
-        if (step < 0x80000000u)
-            lost += step;
+        uint32_t before = record->firstSerial - record->firstMessageSerial;
+        if (before < 0x80000000u)
+            lost += before;
+        uint32_t after = record->lastMessageSerial - record->lastSerial;
+        if (after < 0x80000000u)
+            lost += after;
     } else if (record->messageSerialSeen) {
         uint32_t step = record->lastMessageSerial - record->firstMessageSerial;
         if (step < 0x80000000u)
@@ -180,10 +182,10 @@ static uint64_t LostBySerial(const PenRecord *record)
     return lost;
 }
 
-void RecordPacketMessage(PenRecord *record, bool read)
+void RecordPacketMessage(PenRecord *record, bool found)
 {
     Count(&record->packetMessages);
-    if (!record->batched && !read)
+    if (!record->batched && !found)
         Count(&record->unreadMessages);
 }
 
@@ -203,7 +205,7 @@ void RecordCursorChange(PenRecord *record)
     Count(&record->cursorChanges);
 }
 
-uint32_t RecordPacketsGet(PenRecord *record, uint32_t asked, int64_t answered)
+uint32_t RecordPacketsGet(PenRecord *record, const unsigned char *bytes, uint32_t asked, int64_t answered)
 {
     if (answered < 0) {
         if (record->negativeAnswers == 0 || answered < record->mostNegative)
@@ -211,13 +213,18 @@ uint32_t RecordPacketsGet(PenRecord *record, uint32_t asked, int64_t answered)
         Count(&record->negativeAnswers);
         return 0;
     }
+    uint32_t claimed = answered > (int64_t)asked ? asked : (uint32_t)answered;
+    uint32_t written = CountWritten(&record->layout, bytes, claimed);
+    record->untrusted += (uint64_t)answered - written;
     if (answered > (int64_t)asked) {
         if (answered > record->mostAnswered)
             record->mostAnswered = answered;
         Count(&record->overAnswers);
-        return asked;
+        record->overAnswersRead += written;
+    } else if (written < claimed) {
+        Count(&record->shortAnswers);
     }
-    return (uint32_t)answered;
+    return written;
 }
 
 static void WriteLabel(FILE *out, const char *label)
@@ -286,7 +293,11 @@ static void WriteRecording(FILE *out, const PenRecord *record)
         fprintf(out, "%u, %u of them with their packet no longer queued\n", record->packetMessages,
                 record->unreadMessages);
     WriteLabel(out, "packets read");
-    fprintf(out, "%u\n", record->packets);
+    if (record->untrusted == 0)
+        fprintf(out, "%u\n", record->packets);
+    else
+        fprintf(out, "%u (%llu more answered, not trusted)\n", record->packets,
+                (unsigned long long)record->untrusted);
     uint64_t lost = LostBySerial(record);
     WriteLabel(out, "packets lost");
     if (lost == 0 && record->queueErrors == 0)
@@ -479,8 +490,18 @@ static void WriteFindings(FILE *out, const PenRecord *record, const PenDevice *d
     }
     if (record->overAnswers > 0) {
         fprintf(out, "  the driver: WTPacketsGet answered more packets than asked %u time%s (up to %lld): "
-                     "only as many as asked were read\n",
-                record->overAnswers, Plural(record->overAnswers), (long long)record->mostAnswered);
+                     "%llu packet%s read from those calls, the ones it wrote, the rest not trusted\n",
+                record->overAnswers, Plural(record->overAnswers), (long long)record->mostAnswered,
+                (unsigned long long)record->overAnswersRead, Plural(record->overAnswersRead));
+        written++;
+    }
+    if (record->shortAnswers > 0 && record->batched) {
+        fprintf(out, "  the driver: WTPacketsGet answered more packets than it wrote %u time%s: only the ones "
+                     "it wrote were read\n", record->shortAnswers, Plural(record->shortAnswers));
+        written++;
+    } else if (record->shortAnswers > 0) {
+        fprintf(out, "  the driver: WTPacket answered true without writing the packet %u time%s: "
+                     "none read then\n", record->shortAnswers, Plural(record->shortAnswers));
         written++;
     }
     if (record->negativeAnswers > 0) {

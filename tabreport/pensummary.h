@@ -73,6 +73,7 @@ typedef struct PenRecord {
     uint64_t lostBySerial;
     uint32_t queueErrors;     // packets with TPS_QUEUE_ERR
     bool serialSeen;
+    uint32_t firstSerial;     // of the first packet read
     uint32_t lastSerial;
     bool messageSerialSeen;
     uint32_t firstMessageSerial;  // the serial of the first packet or cursor-change message
@@ -91,6 +92,9 @@ typedef struct PenRecord {
     uint32_t cursorChanges;   // cursor-change messages
     uint32_t overAnswers;     // WTPacketsGet answered more than asked
     int64_t mostAnswered;
+    uint64_t overAnswersRead; // the packets written in those calls, which were read
+    uint32_t shortAnswers;    // calls that answered no more than asked, but more than they wrote
+    uint64_t untrusted;       // packets answered but not read: not written, or beyond the ask
     uint32_t negativeAnswers;
     int64_t mostNegative;
     uint32_t toolCount;
@@ -104,14 +108,15 @@ void StartRecord(PenRecord *record, const PacketLayout *layout);
 // A packet as read.
 void RecordPacket(PenRecord *record, const Packet *packet);
 
-// The serial number a packet or cursor-change message names, before its
-// packets are read: the packets announced before the first one read, and
-// after the last one read, count as lost.
+// The serial number a packet or cursor-change message names: the packets
+// announced before the first one read, and after the last one read, count
+// as lost, whichever message made the program read them.
 void RecordMessageSerial(PenRecord *record, uint32_t serial);
 
-// A packet message; `read` whether WTPacket still found its packet (read
-// with WTPacketsGet, a message finds its packets read already after a burst).
-void RecordPacketMessage(PenRecord *record, bool read);
+// A packet message; `found` whether WTPacket answered that it still had its
+// packet (read with WTPacketsGet, a message finds its packets read already
+// after a burst).
+void RecordPacketMessage(PenRecord *record, bool found);
 
 // A proximity message: the cursor entering or leaving the context.
 void RecordProximity(PenRecord *record, bool entering);
@@ -119,10 +124,13 @@ void RecordProximity(PenRecord *record, bool entering);
 // A cursor-change message.
 void RecordCursorChange(PenRecord *record);
 
-// WTPacketsGet was asked for `asked` packets and answered `answered`:
-// answers how many packets to read, never more than asked, none for a
-// negative answer; records what was odd.
-uint32_t RecordPacketsGet(PenRecord *record, uint32_t asked, int64_t answered);
+// WTPacketsGet was asked for `asked` packets into `bytes`, marked unwritten
+// before the call (MarkUnwritten), and answered `answered`; with WTPacket,
+// asked 1 and answered 1 for true. Answers how many packets of `bytes` to
+// read: the leading ones the driver wrote, never more than asked or
+// answered, none for a negative answer; records what was odd. Only the slots
+// answered for are looked at: a byte or so for each packet written.
+uint32_t RecordPacketsGet(PenRecord *record, const unsigned char *bytes, uint32_t asked, int64_t answered);
 
 // Writes the "pen test" sections: the recording, each tool, the findings.
 // The device's and cursors' names are asked through `ask`.

@@ -1,7 +1,8 @@
 // Feeds the pen test's packet decoder and summary builder a session of
-// arbitrary packets, messages and WTPacketsGet answers from a driver that
-// answers arbitrary bytes: no read outside a packet or an answer, the
-// record adds up, and the summary is plain ASCII lines of the report's shape.
+// arbitrary packets, messages and WTPacketsGet calls from a driver that
+// answers arbitrary bytes: no read outside a packet or an answer, no packet
+// read that the driver did not write, the record adds up, and the summary is
+// plain ASCII lines of the report's shape.
 #include "packet.h"
 #include "pendevice.h"
 #include "pensummary.h"
@@ -105,14 +106,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
             break;
         default:
+            // A WTPacketsGet call into a marked buffer, in which the driver
+            // writes the bytes that follow, as many as there are up to the
+            // buffer's end: only whole leading slots it changed are read.
             if (left >= 4) {
                 int32_t answered;
                 memcpy(&answered, events, 4);
-                uint32_t asked = event;
-                uint32_t read = RecordPacketsGet(&record, asked, answered);
-                Check(read <= asked && (answered < 0 ? read == 0 : read <= (uint32_t)answered));
                 events += 4;
                 left -= 4;
+                uint32_t asked = event;
+                size_t room = (size_t)asked * layout.size;
+                unsigned char *bytes = (unsigned char *)malloc(room + 1);
+                MarkUnwritten(&layout, bytes, asked);
+                size_t driven = left < room ? left : room;
+                memcpy(bytes, events, driven);
+                events += driven;
+                left -= driven;
+                uint32_t read = RecordPacketsGet(&record, bytes, asked, answered);
+                Check(read <= asked && (answered < 0 ? read == 0 : read <= (uint32_t)answered));
+                Check(read == 0 || (size_t)(read - 1) * layout.size < driven);
+                for (uint32_t i = 0; i < read; i++) {
+                    Packet packet;
+                    Check(DecodePacket(&layout, bytes + (size_t)i * layout.size, layout.size, &packet));
+                    RecordPacket(&record, &packet);
+                }
+                free(bytes);
             }
             break;
         }
