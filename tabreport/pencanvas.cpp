@@ -8,13 +8,13 @@
 #include "pendevice.h"
 
 static const char onScreenNote[] =
-    "Drawn where the driver puts the pen on the screen (its system context): "
-    "a stroke away from the cursor shows a wrong mapping.";
+    "Drawn where the driver's system context puts the pen on the screen: "
+    "a stroke away from the pointer shows a wrong mapping.";
 static const char noSystemNote[] =
-    "The driver gives no system context, so no place on the screen: "
+    "The driver gives no system context, no place on the screen: "
     "the tablet's area is spread over this canvas.";
 static const char relativeNote[] =
-    "The driver's system context moves the cursor like a mouse, so no place on the screen: "
+    "The driver's system context moves the pointer like a mouse, no place on the screen: "
     "the tablet's area is spread over this canvas.";
 
 static HWND canvasControl, noteControl;
