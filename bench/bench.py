@@ -44,6 +44,11 @@ RATES = (200, 1000)    # packets per second of the latency runs, 2 s each
 QUEUE = 8              # the driver's queue in the latency runs (see README)
 CALL_PACKETS = 20      # packets of a traced run that counts calls
 PEN_RATE, PEN_PACKETS = 1000, 10000   # the pen test's stream: 10 s at 1000 packets per second
+# The pen moves to the middle of the screen's height, left of the pen test's
+# canvas, and touches down with some pressure (3 packets at once); then it
+# draws rightwards across the canvas at the rate, a count a packet (the
+# simulated tablet maps 15201 counts onto the screen's 1024 pixels).
+PEN_TEST_SCRIPT = f"log off\npen 2500 4750\nbuttons 1\npressure 600\nrate {PEN_PACKETS - 3} {PEN_RATE} 1 0\n"
 PEN_TEST_SECONDS = 13  # the pen test records this long, the stream and its start-up inside
 PEN_RATE_TOLERANCE = 0.01
 EXE_LIMIT = 24576      # bytes
@@ -212,8 +217,7 @@ def pen_test_run(session):
     """tabreport --pen while the driver sends PEN_PACKETS packets at
     PEN_RATE a second; answers the summary's packets read, packets lost and
     rate, and the packets the driver posted."""
-    folder, process = session.start_report(("--pen", str(PEN_TEST_SECONDS)),
-                                           scenario=f"log off\nrate {PEN_PACKETS} {PEN_RATE} 1 0\n")
+    folder, process = session.start_report(("--pen", str(PEN_TEST_SECONDS)), scenario=PEN_TEST_SCRIPT)
     wait(process, "tabreport.exe", folder, "the pen test", "stderr.txt")
     # The summary's lines after its heading: "  LABEL   VALUE".
     lines = (folder / "stdout.txt").read_text(errors="replace").splitlines()

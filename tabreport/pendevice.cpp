@@ -16,6 +16,7 @@
 #define CSR_BUTTONS      4
 #define CSR_BTNNAMES     6
 #define CSR_BUTTONMAP    7
+#define CSR_NPBUTTON     9
 
 // A 32-bit answer; false when there is none of that size.
 static bool Fetch32(AskDriver ask, uint32_t category, uint32_t index, uint32_t *value)
@@ -114,6 +115,13 @@ void ReadPenCursor(AskDriver ask, uint32_t cursor, PenCursor *out)
             KeepName(driverAnswer + at, length, out->buttonNames[map[button]]);
         at += length + 1;
     }
+}
+
+uint32_t ReadTipButton(AskDriver ask, uint32_t cursor)
+{
+    if (cursor >= MOST_OF_A_KIND || FetchAnswer(NULL, ask, WTI_CURSORS + cursor, CSR_NPBUTTON) != 1)
+        return 0;
+    return driverAnswer[0];
 }
 
 void FormatButtons(const PenCursor *cursor, uint32_t buttons, char *text, size_t size)

@@ -44,6 +44,12 @@ void ReadPenDevice(AskDriver ask, uint32_t device, PenDevice *pen);
 // cursors: drivers number cursors in slots by type, with empty slots between.
 void ReadPenCursor(AskDriver ask, uint32_t cursor, PenCursor *out);
 
+// The button of cursor `cursor` that follows pressure, its tip: the number
+// packets give it. Drivers answer CSR_NPBUTTON with that number (with the
+// pen's usual button map it is the same as the physical one); 0 where the
+// driver does not answer it.
+uint32_t ReadTipButton(AskDriver ask, uint32_t cursor);
+
 // `"Tip" "Lower switch"`: the buttons of the mask by name, "button N" for a
 // button without one; "none" for no button. Cut to size, always terminated.
 void FormatButtons(const PenCursor *cursor, uint32_t buttons, char *text, size_t size);

@@ -70,6 +70,11 @@ CLICK_TAKEN_WITHIN = 1000  # milliseconds for the dialog to go after one click
 END_TIME_LIMIT = 15      # seconds for the program to end after the last probe step
 REPORT_TIME_LIMIT = 120  # seconds for a tabreport.exe run, a safety net only
 PEN_TEST_TITLE = "Pen test - tabreport"
+PEN_TEST_CANVAS = 110    # the control of the pen test window that draws the strokes
+# The simulated tablet's default system context maps its tablet area, 15201 x
+# 9501 counts from 0, onto the whole screen (simtab/README.md).
+SIMTAB_TABLET = (15201, 9501)
+SIMTAB_SCREEN_AREA = (0, 0, 1024, 768)
 
 _TOKEN = re.compile(r'([\w-]+)=("(?:[^"\\]|\\.)*"|\S+)|("(?:[^"\\]|\\.)*")|(\S+)')
 _ESCAPE = re.compile(r'\\(x[0-9A-Fa-f]{2}|.)')
@@ -118,6 +123,44 @@ def device_point_over(window):
     """xtablet device counts that put the pointer over the middle of a window,
     from its dump fields (x, y, w, h on screen)."""
     return xtablet.device_point(window["x"] + window["w"] // 2, window["y"] + window["h"] // 2)
+
+
+def tablet_point(x, y, screen=SIMTAB_SCREEN_AREA, tablet=SIMTAB_TABLET):
+    """The simulated tablet's counts (a pen script's X and Y, and its packets')
+    that a system context puts on screen pixel (x, y): the first count of that
+    pixel. The tablet's Y grows upward, the screen's downward. screen: the
+    system context's screen area (lcSysOrgX, lcSysOrgY, lcSysExtX, lcSysExtY)
+    for its tablet area `tablet` from 0; by default simtab's built-in one."""
+    left, top, width, height = screen
+    from_top = -(-(y - top) * tablet[1] // height)
+    return -(-(x - left) * tablet[0] // width), tablet[1] - 1 - from_top
+
+
+class Pixels:
+    """An area of the screen as the X server shows it: at(x, y) answers the
+    pixel's (r, g, b), x and y counted from the area's top left."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    def at(self, x, y):
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise IndexError(f"pixel {x},{y} outside the area of {self.width}x{self.height}")
+        i = 3 * (y * self.width + x)
+        return tuple(self.data[i:i + 3])
+
+
+def grab(display, area):
+    """The pixels of `area` (x, y, w, h on the screen) of X display `display`,
+    from its root window (imagemagick's import): what a user sees there."""
+    x, y, w, h = area
+    done = subprocess.run(["import", "-display", display, "-window", "root", "-crop", f"{w}x{h}+{x}+{y}",
+                           "+repage", "-depth", "8", "ppm:-"], capture_output=True, check=True)
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", done.stdout)
+    width, height = int(header[1]), int(header[2])
+    if (width, height) != (w, h) or len(done.stdout) != header.end() + 3 * w * h:
+        raise RuntimeError(f"import gave {width}x{height} pixels for an area of {w}x{h}")
+    return Pixels(w, h, done.stdout[header.end():])
 
 
 def driver_log(folder):
@@ -297,6 +340,17 @@ class PenRun:
         """The window's controls from a dump, in creation order: (id, text)."""
         return [(fields["id"], fields["text"]) for word, fields, _ in map(parse_line, self.probe(["dump"]))
                 if word == "control"]
+
+    def canvas(self):
+        """Where the canvas's client area is on the screen: (x, y, w, h)."""
+        for word, fields, _ in map(parse_line, self.probe([f"client {PEN_TEST_CANVAS}"])):
+            if word == "client":
+                return fields["x"], fields["y"], fields["w"], fields["h"]
+        raise AssertionError("the probe did not say where the canvas is")
+
+    def canvas_pixels(self):
+        """The canvas's pixels as the screen shows them now."""
+        return grab(self.session.display, self.canvas())
 
     def touch(self, name):
         """Creates an empty file in the run folder (for a `waitfile` step)."""

@@ -36,6 +36,10 @@
 //   key escape|enter|tab  a key press and release as keyboard input
 //   click ID           clicks the button ID (BM_CLICK)
 //   close-box          the caption's close box (WM_SYSCOMMAND SC_CLOSE)
+//   minimize, restore  the window minimised, and restored (ShowWindow)
+//   client ID          `client id=ID x=X y=Y w=W h=H`: where control ID's
+//                      client area is on the screen (its pixels, say for a
+//                      screenshot), without the control's border
 //   command WPARAM     posts WM_COMMAND with this wParam and lParam 0
 //   post MSG WPARAM LPARAM  posts this message to the dialog
 //   select ID START END  selects characters START to END of edit control ID,
@@ -46,11 +50,12 @@
 //   boxes              reports every message box open now (dismissing it
 //                      unless --keep-boxes)
 //   sleep MS           waits, watching for message boxes
-// The actions (key, click, close-box, command, post) return once the dialog's
-// thread has handled them (or a message box it opened is up), so a dump right
-// after one sees their effect. Numbers may be decimal or 0x hex. A wait that
-// runs out prints `timeout COMMAND ...` and the probe exits with 1; a usage
-// error or a missing dialog prints `error ...` and exits with 2.
+// The actions (key, click, close-box, minimize, restore, command, post)
+// return once the dialog's thread has handled them (or a message box it
+// opened is up), so a dump right after one sees their effect. Numbers may be
+// decimal or 0x hex. A wait that runs out prints `timeout COMMAND ...` and
+// the probe exits with 1; a usage error or a missing dialog prints `error
+// ...` and exits with 2.
 #include <windows.h>
 
 #include <stdarg.h>
@@ -444,6 +449,17 @@ int wmain(int argc, wchar_t **argv)
         } else if (command == L"close-box") {
             PostMessageW(Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
             Settle();
+        } else if (command == L"minimize" || command == L"restore") {
+            ShowWindow(Dialog(), command == L"minimize" ? SW_MINIMIZE : SW_RESTORE);
+            Settle();
+        } else if (command == L"client" && left >= 1) {
+            HWND control = Control(argv[++i]);
+            RECT area;
+            GetClientRect(control, &area);
+            POINT corner = { 0, 0 };
+            ClientToScreen(control, &corner);
+            WriteLine(Format(L"client id=%d x=%ld y=%ld w=%ld h=%ld", GetDlgCtrlID(control), corner.x, corner.y,
+                             area.right, area.bottom));
         } else if (command == L"command" && left >= 1) {
             PostMessageW(Dialog(), WM_COMMAND, Number(argv[++i]), 0);
             Settle();

@@ -3,7 +3,7 @@
 by TABTEST_BITS: tabtest.exe, a Windows GUI program that needs only system
 libraries, whose resources are exactly the two dialogs and the icon; and
 tabreport.exe, a console program that needs only KERNEL32, the C runtime and,
-for its pen test window, USER32."""
+for its pen test window, USER32 and GDI32 (the canvas)."""
 import os
 import struct
 import sys
@@ -197,11 +197,11 @@ class TheExecutable(unittest.TestCase):
 
 
 class TheReportProgram(unittest.TestCase):
-    def test_is_a_console_program_of_its_bitness_that_needs_only_kernel32_msvcrt_and_user32(self):
+    def test_is_a_console_program_of_its_bitness_that_needs_only_kernel32_msvcrt_user32_and_gdi32(self):
         exe = PortableExecutable(REPORT_EXE)
         self.assertEqual(FORMAT[BITS], (exe.machine, exe.magic))
         self.assertEqual(3, exe.subsystem)     # console
-        self.assertEqual(["KERNEL32.DLL", "MSVCRT.DLL", "USER32.DLL"], sorted(exe.imports()))
+        self.assertEqual(["GDI32.DLL", "KERNEL32.DLL", "MSVCRT.DLL", "USER32.DLL"], sorted(exe.imports()))
 
     def test_carries_no_zeros_of_its_buffers_in_the_file(self):
         # Zero-initialised storage (the pen test's packet buffers, some
