@@ -32,7 +32,7 @@ class WineDriverReport(unittest.TestCase):
         # from the system folder of the prefix (one of the program's bitness).
         self.assertEqual([f"Wintab driver report (tabreport, {BITS}-bit)",
                           r"library: C:\windows\system32\Wintab32.dll"], lines[:2])
-        self.assertEqual([], report_differences(expected_lines(), lines[2:]))
+        self.assertEqual([], report_differences(expected_lines(), lines[2:], folder))
         # What the report is for, said once more on its own: every tool of
         # the X server by name, the pressure and tilt axes, the contexts.
         for name in xtablet.TOOLS.values():
