@@ -71,7 +71,7 @@ class Layouts(unittest.TestCase):
             ("a smaller screen", (800, 600), "",
              {DEVICE_SYSTEM: [BUILT_IN_TABLET, BUILT_IN_SCREEN, "  monitor 1        all of it",
                               "  off the monitors 38% of the screen area"]},
-             [f"  {ALL_FOUR} reach beyond the desktop: 38% of its screen area lies on no monitor, where the cursor stops "
+             [f"  {ALL_FOUR} reach beyond the desktop: 38% of their screen area lies on no monitor, where the cursor stops "
               "at the edge",
               f"  {ALL_FOUR}: a circle drawn comes out 1.20 times as tall as wide (the tablet area's aspect ratio is "
               f"1.60, the screen area's 1.33): {PROPORTIONS}", SHADOW]),
