@@ -169,14 +169,15 @@ class DriverFiles(unittest.TestCase):
         # Beside the program the simulated driver, which answers; in the
         # system folder Wine's own; in the Windows folder a file of that name
         # that is no library; in a folder put first on PATH another copy of
-        # the simulated driver.
+        # the simulated driver. That folder's name is not ASCII: the report
+        # writes its letter as the bytes of its UTF-8 form.
         drive = session.prefix / "drive_c"
-        tools = drive / "tools"
+        tools = drive / "tools-\u00e9"
         tools.mkdir()
         shutil.copy(WIN_DIR / "simtab" / "standard" / "Wintab32.dll", tools)
         (drive / "windows" / "Wintab32.dll").write_bytes(b"not a library")
         try:
-            r = Report(environment={"WINEPATH": r"C:\tools"})
+            r = Report(environment={"WINEPATH": "C:\\tools-\u00e9"})
         finally:
             shutil.rmtree(tools)
             (drive / "windows" / "Wintab32.dll").unlink()
@@ -184,11 +185,11 @@ class DriverFiles(unittest.TestCase):
             r"  program folder   C:\tabtest",
             r"  system folder    C:\windows\system32",
             r"  Windows folder   C:\windows",
-            r"  PATH             C:\tools; C:\windows\system32\wbem; C:\windows\system32\WindowsPowershell\v1.0",
+            r"  PATH             C:\tools-\xC3\xA9; C:\windows\system32\wbem; C:\windows\system32\WindowsPowershell\v1.0",
             r"  found            C:\tabtest\Wintab32.dll (the one that answered): * bytes, written * UTC, version 1.4.0.0",
             r"  found            C:\windows\system32\Wintab32.dll: * bytes, written * UTC, no version information",
             r"  found            C:\windows\Wintab32.dll: 13 bytes, written * UTC, not a library",
-            r"  found            C:\tools\Wintab32.dll: * bytes, written * UTC, version 1.4.0.0",
+            r"  found            C:\tools-\xC3\xA9\Wintab32.dll: * bytes, written * UTC, version 1.4.0.0",
         ], r.section("Wintab32.dll on the search path"), r.dir))
         self.assertEqual([SHADOW], r.findings()[-1:])
 
