@@ -119,6 +119,33 @@ def parse_line(line):
     return word, fields, bare
 
 
+# Where a reviewed report names the run folder of the program and its driver.
+REVIEWED_FOLDER = r"C:\tabtest"
+
+
+def _line_pattern(line):
+    """An expected line as a pattern: each `*` stands for some text that is
+    not a remark in parentheses."""
+    return re.compile("(?!\\()(?:.+?)".join(re.escape(part) for part in line.split("*")) + "$")
+
+
+def report_differences(expected, actual, folder=None):
+    """The lines where a report differs from a reviewed one. An expected line
+    with `*` matches wherever each `*` stands for some text that does not
+    begin with "(" (a file's size or time, an answer Wine makes up from memory
+    it never set; never "(no answer)" or another remark). The run folder's
+    Windows path, where given, reads as REVIEWED_FOLDER."""
+    if folder is not None:
+        actual = [line.replace(windows_path(folder), REVIEWED_FOLDER) for line in actual]
+    problems = []
+    for number in range(max(len(expected), len(actual))):
+        want = expected[number] if number < len(expected) else "(no line)"
+        got = actual[number] if number < len(actual) else "(no line)"
+        if want != got and not ("*" in want and _line_pattern(want).match(got)):
+            problems.append(f"line {number + 1}: expected {want!r}, got {got!r}")
+    return problems
+
+
 def device_point_over(window):
     """xtablet device counts that put the pointer over the middle of a window,
     from its dump fields (x, y, w, h on screen)."""
@@ -537,17 +564,31 @@ class WineSession:
         env.update(SIMTAB_SCENARIO=windows_path(scenario_file), SIMTAB_LOG=windows_path(folder / "simtab.log"))
         return folder, env
 
-    def start_report(self, args=(), scenario="", driver="standard", stdout=None):
+    def start_report(self, args=(), scenario="", driver="standard", stdout=None, screen=None, environment=None,
+                     ready=None):
         """Starts tabreport.exe with these arguments in a new run folder (as
         prepare makes it); answers the folder and the process, which the
         session ends at the latest on exit. Standard output goes to the
         folder's stdout.txt (or the file `stdout`), standard error to its
         stderr.txt: files, not pipes, which Wine's services would keep open
-        after the program ends."""
+        after the program ends.
+
+        screen: (width, height) of a desktop of the run's own (Wine's
+        `explorer /desktop=NAME,WxH`), the one monitor the program then sees;
+        the process is then explorer's, whose exit status is always 0.
+        environment: more environment variables (WINEPATH puts folders
+        before the others of PATH). ready: called with the folder before the
+        program starts, to change what lies in it."""
         folder, env = self.prepare(scenario, driver)
         shutil.copy(WIN_DIR / "tabreport.exe", folder)
+        env.update(environment or {})
+        if ready is not None:
+            ready(folder)
+        command = [WINE, "tabreport.exe", *args]
+        if screen is not None:
+            command[1:1] = ["explorer", f"/desktop={folder.name},{screen[0]}x{screen[1]}"]
         with open(stdout or folder / "stdout.txt", "wb") as out, open(folder / "stderr.txt", "wb") as err:
-            process = subprocess.Popen([WINE, "tabreport.exe", *args], cwd=folder, env=env,
+            process = subprocess.Popen(command, cwd=folder, env=env,
                                        stdin=subprocess.DEVNULL, stdout=out, stderr=err)
         self.processes.append(process)
         return folder, process

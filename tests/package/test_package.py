@@ -137,7 +137,8 @@ class TheRelease(unittest.TestCase):
                     exe = PortableExecutable(path)
                     self.assertEqual(FORMAT[bits], (exe.machine, exe.magic), program)
                     self.assertEqual(GUI if program == "tabtest.exe" else CONSOLE, exe.subsystem, program)
-                    # tabreport's pen test draws its strokes with GDI32.
+                    # tabreport's pen test draws its strokes, and its report
+                    # reads the screen's DPI, with GDI32.
                     imports = ["KERNEL32.DLL", "MSVCRT.DLL", "USER32.DLL"]
                     if program == "tabreport.exe":
                         imports = ["GDI32.DLL"] + imports
