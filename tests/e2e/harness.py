@@ -114,10 +114,23 @@ def parse_line(line):
     return word, fields, bare
 
 
-def device_point_over(window):
+def x_screen_pixel(x, y, tablet=None):
+    """The X screen pixel of a point in Windows' screen coordinates. Windows
+    puts the primary monitor's corner at 0, 0: with the session's tablet
+    (session.tablet) when it has monitors placed, that is the first monitor's
+    position on the X screen; otherwise the two are the same."""
+    if tablet is None or tablet.monitors is None:
+        return x, y
+    return x + tablet.monitors[0][2], y + tablet.monitors[0][3]
+
+
+def device_point_over(window, tablet=None):
     """xtablet device counts that put the pointer over the middle of a window,
-    from its dump fields (x, y, w, h on screen)."""
-    return xtablet.device_point(window["x"] + window["w"] // 2, window["y"] + window["h"] // 2)
+    from its dump fields (x, y, w, h on screen); pass session.tablet in a
+    session with monitors placed."""
+    x, y = x_screen_pixel(window["x"] + window["w"] // 2, window["y"] + window["h"] // 2, tablet)
+    return xtablet.device_point(x, y, tablet.screen if tablet is not None else (xtablet.SCREEN_WIDTH,
+                                                                                 xtablet.SCREEN_HEIGHT))
 
 
 def driver_log(folder):
@@ -232,7 +245,7 @@ class App:
         """Clicks the control with the X pointer (xdotool), as a user does with
         a mouse; dumps the dialog first to find where the control is."""
         self.probe(["dump"])
-        x, y = self.screen_point(control_id)
+        x, y = x_screen_pixel(*self.screen_point(control_id), self.session.tablet)
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"],
                        env=dict(os.environ, DISPLAY=self.session.display), check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
