@@ -6,6 +6,7 @@
 
 #include "pentest.h"
 #include "pentext.h"
+#include "placement.h"
 #include "report.h"
 #include "wintab32.h"
 
@@ -88,6 +89,7 @@ int main(int argc, char **argv)
     printf("Wintab driver report (tabreport, %d-bit)\n", bits);
     printf("library: %s\n", LibraryPath(TabletDriverLibrary(), path, sizeof path));
     WriteReport(stdout, AskWintab);
+    WritePlacement(stdout, AskWintab, TabletDriverLibrary());
     int status = EXIT_REPORTED;
     if (penSeconds != 0 && !RunPenTest(penSeconds, AskWintab))
         status = EXIT_NO_CONTEXT;

@@ -56,9 +56,7 @@ void ReadPenDevice(AskDriver ask, uint32_t device, PenDevice *pen)
     pen->altitude = FetchAxis(ask, category, DVC_ORIENTATION, 1);
 }
 
-// Copies the text of `length` bytes as the report shows it, without quotes,
-// into a name of NAME_CHARS characters at most.
-static void KeepName(const unsigned char *text, uint32_t length, char *name)
+void KeepName(const unsigned char *text, uint32_t length, char *name)
 {
     size_t at = 0;
     for (uint32_t i = 0; i < length; i++) {
@@ -75,8 +73,7 @@ static void KeepName(const unsigned char *text, uint32_t length, char *name)
     name[at] = '\0';
 }
 
-// The length of the text at `text` up to its NUL or `size`.
-static uint32_t TextLength(const unsigned char *text, uint32_t size)
+uint32_t TextLength(const unsigned char *text, uint32_t size)
 {
     const unsigned char *end = (const unsigned char *)memchr(text, '\0', size);
     return end != NULL ? (uint32_t)(end - text) : size;

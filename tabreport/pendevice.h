@@ -44,6 +44,13 @@ void ReadPenDevice(AskDriver ask, uint32_t device, PenDevice *pen);
 // cursors: drivers number cursors in slots by type, with empty slots between.
 void ReadPenCursor(AskDriver ask, uint32_t cursor, PenCursor *out);
 
+// Copies the text of `length` bytes as the report shows it, without quotes,
+// into a name of NAME_CHARS characters at most.
+void KeepName(const unsigned char *text, uint32_t length, char *name);
+
+// The length of the text at `text` up to its NUL or `size`.
+uint32_t TextLength(const unsigned char *text, uint32_t size);
+
 // `"Tip" "Lower switch"`: the buttons of the mask by name, "button N" for a
 // button without one; "none" for no button. Cut to size, always terminated.
 void FormatButtons(const PenCursor *cursor, uint32_t buttons, char *text, size_t size);
