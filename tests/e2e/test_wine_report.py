@@ -5,7 +5,7 @@ report-wine.txt, whose notes say why each value is what it is."""
 import unittest
 from pathlib import Path
 
-from harness import BITS, REPORT_TIME_LIMIT, WINE_DRIVER, WineSession, xtablet
+from harness import BITS, REPORT_TIME_LIMIT, WINE_DRIVER, WineSession, windows_path, xtablet
 
 HERE = Path(__file__).resolve().parent
 EXPECTED = HERE / "report-wine.txt"
@@ -56,6 +56,8 @@ class WineDriverReport(unittest.TestCase):
         self.assertIn(f"  DVC_NPRESSURE    0..{xtablet.MAX_PRESSURE} TU_INCHES", "\n".join(lines))
         self.assertIn("  DVC_ORIENTATION  0..3600 TU_CIRCLE", "\n".join(lines))
         self.assertIn('default digitizing context "Wine Tablet Context"', lines)
+        # The search path starts in the program's own folder, the run folder.
+        self.assertIn(f"  program folder   {windows_path(folder)}", lines)
 
 
 if __name__ == "__main__":
