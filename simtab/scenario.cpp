@@ -266,9 +266,11 @@ static BOOL ParseAnswerChange(const char *text, const char *directive)
 }
 
 // `context none`, `context lcName TEXT` (up to 40 chars; exactly 40 leave no
-// NUL) or `context FIELD VALUE`.
+// NUL) or `context FIELD VALUE`: the default digitizing context and device
+// 0's.
 static BOOL ParseContext(const char *text)
 {
+    LOGCONTEXTA *contexts[] = { &defaultContext, &deviceContext };
     char name[32];
     LONG value;
     if (IsWord(&text, "none") && AtEnd(text)) {
@@ -280,19 +282,51 @@ static BOOL ParseContext(const char *text)
     if (strcmp(name, "lcName") == 0) {
         const char *rest = RestOfLine(text);
         size_t length = strlen(rest);
-        ZeroMemory(defaultContext.lcName, LCNAMELEN);
-        memcpy(defaultContext.lcName, rest, length < LCNAMELEN ? length : LCNAMELEN);
+        for (UINT c = 0; c < ARRAYSIZE(contexts); c++) {
+            ZeroMemory(contexts[c]->lcName, LCNAMELEN);
+            memcpy(contexts[c]->lcName, rest, length < LCNAMELEN ? length : LCNAMELEN);
+        }
         return TRUE;
     }
     if (!ReadNumber(&text, &value) || !AtEnd(text))
         return FALSE;
     for (UINT i = 0; i < contextFieldCount; i++) {
         if (strcmp(name, contextFields[i].name) == 0) {
-            memcpy((BYTE *)&defaultContext + contextFields[i].offset, &value, sizeof value);
+            for (UINT c = 0; c < ARRAYSIZE(contexts); c++)
+                memcpy((BYTE *)contexts[c] + contextFields[i].offset, &value, sizeof value);
             return TRUE;
         }
     }
     return FALSE;
+}
+
+// `mapping C tablet X Y W H` (lcInOrgX, Y, lcInExtX, Y) or `mapping C screen
+// X Y W H` (lcSysOrgX, Y, lcSysExtX, Y) of the default context of category C.
+static BOOL ParseMapping(const char *text)
+{
+    LONG category, v[4];
+    if (!ReadNumber(&text, &category))
+        return FALSE;
+    BOOL tablet = IsWord(&text, "tablet");
+    if (!tablet && !IsWord(&text, "screen"))
+        return FALSE;
+    if (!ReadNumbers(&text, v, 4) || !AtEnd(text))
+        return FALSE;
+    LOGCONTEXTA *context = MappedContext((UINT)category);
+    if (context == NULL)
+        return FALSE;
+    if (tablet) {
+        context->lcInOrgX = v[0];
+        context->lcInOrgY = v[1];
+        context->lcInExtX = v[2];
+        context->lcInExtY = v[3];
+    } else {
+        context->lcSysOrgX = v[0];
+        context->lcSysOrgY = v[1];
+        context->lcSysExtX = v[2];
+        context->lcSysExtY = v[3];
+    }
+    return TRUE;
 }
 
 static Step *NewStep(StepKind kind)
@@ -446,6 +480,8 @@ static BOOL ParseLine(const char *line)
         return ParseAnswerChange(text, word);
     if (strcmp(word, "context") == 0)
         return ParseContext(text);
+    if (strcmp(word, "mapping") == 0)
+        return ParseMapping(text);
     if (strcmp(word, "packet") == 0 && IsWord(&text, "true") && AtEnd(text)) {
         packetAlwaysTrue = TRUE;
         return TRUE;

@@ -204,11 +204,17 @@ void LoadScenario(const char *path);
 
 // ---------------------------------------------------------------- tablet.cpp
 
-extern LOGCONTEXTA defaultContext;   // also device 0's default digitizing context
+// The default digitizing context and device 0's: `context` directives
+// change both.
+extern LOGCONTEXTA defaultContext, deviceContext;
 extern const ContextField contextFields[];
 extern const UINT contextFieldCount;
 
 void SetBuiltInAnswers(void);
+// The record that a default context's category (3, 4, 400 + n, 500 + n)
+// answers, for a `mapping` directive; a device other than 0 gets records of
+// its own, copies of device 0's built-in ones. NULL for other categories.
+LOGCONTEXTA *MappedContext(UINT category);
 
 // ---------------------------------------------------------------- contexts.cpp
 

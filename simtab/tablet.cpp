@@ -6,7 +6,7 @@
 
 // Default context: every field recognisable, the extents those of the axes
 // below (X 0..15200, Y 0..9500, Z 0..1023).
-LOGCONTEXTA defaultContext = {
+static const LOGCONTEXTA builtInContext = {
     "SimTab Default Context",
     0x0201,             // lcOptions
     0x0001,             // lcStatus
@@ -31,7 +31,7 @@ LOGCONTEXTA defaultContext = {
 
 
 // The default system context: the default context as the system cursor's.
-static LOGCONTEXTA systemContext = {
+static const LOGCONTEXTA builtInSystemContext = {
     "SimTab System Context",
     0x0001,             // lcOptions: system
     0x0001,             // lcStatus
@@ -53,6 +53,12 @@ static LOGCONTEXTA systemContext = {
     0, 0, 1024, 768,    // lcSysOrgX, Y, lcSysExtX, Y
     0x18000, 0x18000    // lcSysSensX, Y: 1.5
 };
+
+// Each default context has a record of its own, so that a scenario can map
+// each one differently: the interface's (categories 3 and 4) and device 0's
+// (400 and 500) from the start, other devices' when a scenario maps them.
+LOGCONTEXTA defaultContext, deviceContext;
+static LOGCONTEXTA systemContext, deviceSystemContext;
 
 static const char driverName[] = "SimTab Wintab driver 1.4 (simulated)";
 static const WORD interfaceVersion = 0x0101;
@@ -240,8 +246,36 @@ static void SetExtensionAnswers(UINT category, const SimExtension *extension)
         SetAnswer(category, 9 + i, extension->cursorData + 4 * i, 4);
 }
 
+LOGCONTEXTA *MappedContext(UINT category)
+{
+    if (category == WTI_DEFCONTEXT)
+        return &defaultContext;
+    if (category == WTI_DEFSYSCTX)
+        return &systemContext;
+    if (category == WTI_DDCTXS)
+        return &deviceContext;
+    if (category == WTI_DSCTXS)
+        return &deviceSystemContext;
+    BOOL digitizing = category > WTI_DDCTXS && category < WTI_DDCTXS + 100;
+    if (!digitizing && !(category > WTI_DSCTXS && category < WTI_DSCTXS + 100))
+        return NULL;
+    const InfoAnswer *answer = FindAnswer(category, 0);
+    if (answer != NULL && answer->size == sizeof(LOGCONTEXTA))
+        return (LOGCONTEXTA *)answer->data;
+    LOGCONTEXTA *context = (LOGCONTEXTA *)NewData(sizeof(LOGCONTEXTA));
+    if (context == NULL)
+        return NULL;
+    *context = digitizing ? builtInContext : builtInSystemContext;
+    context->lcDevice = category % 100;
+    SetContextAnswers(category, context);
+    return context;
+}
+
 void SetBuiltInAnswers(void)
 {
+    defaultContext = deviceContext = builtInContext;
+    systemContext = deviceSystemContext = builtInSystemContext;
+
     SetText(WTI_INTERFACE, IFC_WINTABID, driverName);
     SetAnswer(WTI_INTERFACE, IFC_SPECVERSION, &interfaceVersion, sizeof interfaceVersion);
     SetAnswer(WTI_INTERFACE, IFC_IMPLVERSION, &driverVersion, sizeof driverVersion);
@@ -253,8 +287,8 @@ void SetBuiltInAnswers(void)
     // The default contexts, which are also those of the only device.
     SetContextAnswers(WTI_DEFCONTEXT, &defaultContext);
     SetContextAnswers(WTI_DEFSYSCTX, &systemContext);
-    SetContextAnswers(WTI_DDCTXS, &defaultContext);
-    SetContextAnswers(WTI_DSCTXS, &systemContext);
+    SetContextAnswers(WTI_DDCTXS, &deviceContext);
+    SetContextAnswers(WTI_DSCTXS, &deviceSystemContext);
 
     SetText(WTI_DEVICES, DVC_NAME, deviceName);
     for (UINT i = 0; i < ARRAYSIZE(deviceValues); i++)

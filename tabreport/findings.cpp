@@ -213,7 +213,8 @@ static uint32_t WriteContextFindings(FILE *out, const Placement *placement, uint
         return written;
     if (coverage.known && ListedMonitors(layout) > 0)
         written += WriteCoverageFindings(out, placement, index, layout, &coverage);
-    if (shape.tabletKnown && shape.screenKnown)
+    bool onMonitors = !coverage.known || coverage.offPixels < coverage.areaPixels;
+    if (shape.tabletKnown && shape.screenKnown && onMonitors)
         written += WriteShapeFinding(out, placement, index, &shape, &coverage);
     if (shape.screenKnown)
         written += WriteScaledAreaFinding(out, placement, index, layout);
@@ -268,7 +269,7 @@ static uint32_t WriteDisagreement(FILE *out, const Placement *placement)
         fputc(')', out);
         written++;
     }
-    fputs(": programs that use one or the other put the pen in different places\n", out);
+    fputs(": programs that use different ones put the pen in different places\n", out);
     return 1;
 }
 

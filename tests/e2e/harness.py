@@ -114,6 +114,33 @@ def parse_line(line):
     return word, fields, bare
 
 
+# Where a reviewed report names the run folder of the program and its driver.
+REVIEWED_FOLDER = r"C:\tabtest"
+
+
+def _line_pattern(line):
+    """An expected line as a pattern: each `*` stands for some text that is
+    not a remark in parentheses."""
+    return re.compile("(?!\\()(?:.+?)".join(re.escape(part) for part in line.split("*")) + "$")
+
+
+def report_differences(expected, actual, folder=None):
+    """The lines where a report differs from a reviewed one. An expected line
+    with `*` matches wherever each `*` stands for some text that does not
+    begin with "(" (a file's size or time, an answer Wine makes up from memory
+    it never set; never "(no answer)" or another remark). The run folder's
+    Windows path, where given, reads as REVIEWED_FOLDER."""
+    if folder is not None:
+        actual = [line.replace(windows_path(folder), REVIEWED_FOLDER) for line in actual]
+    problems = []
+    for number in range(max(len(expected), len(actual))):
+        want = expected[number] if number < len(expected) else "(no line)"
+        got = actual[number] if number < len(actual) else "(no line)"
+        if want != got and not ("*" in want and _line_pattern(want).match(got)):
+            problems.append(f"line {number + 1}: expected {want!r}, got {got!r}")
+    return problems
+
+
 def x_screen_pixel(x, y, tablet=None):
     """The X screen pixel of a point in Windows' screen coordinates. Windows
     puts the primary monitor's corner at 0, 0: with the session's tablet

@@ -6,7 +6,7 @@ import re
 import unittest
 from pathlib import Path
 
-from harness import BITS, REPORT_TIME_LIMIT, Call, WineSession, windows_path
+from harness import BITS, REPORT_TIME_LIMIT, Call, WineSession, report_differences, windows_path
 
 HERE = Path(__file__).resolve().parent
 EXPECTED = HERE / "report-default.txt"
@@ -91,10 +91,11 @@ class DefaultTablet(unittest.TestCase):
         self.assertEqual(b"", r.stderr)
         lines = r.lines
         # The two lines that name the program's bitness and the library
-        # loaded differ by bitness and run; the rest is the same everywhere.
+        # loaded differ by bitness and run; the rest is the same everywhere
+        # but for the files' sizes and times.
         self.assertEqual(HEADER, lines[0])
         self.assertEqual(f"library: {windows_path(r.dir / 'Wintab32.dll')}", lines[1])
-        self.assertEqual(EXPECTED.read_text(encoding="ascii").splitlines(), lines[2:])
+        self.assertEqual([], report_differences(EXPECTED.read_text(encoding="ascii").splitlines(), lines[2:], r.dir))
         self.assertEqual([], size_questions_first(r.log))
         # Only the driver's log and the captured output are new in its folder.
         self.assertEqual({"scenario.txt", "simtab.log", "stderr.txt", "stdout.txt", "tabreport.exe", "tabtest.exe",
@@ -106,7 +107,7 @@ class DefaultTablet(unittest.TestCase):
         sample = re.search(r"\n    (Wintab driver report \(tabreport, 32-bit\)\n(?:    .*\n|\n)*)", readme)
         self.assertIsNotNone(sample, "no sample report in the README")
         lines = [line[4:] for line in sample[1].rstrip("\n").split("\n")]
-        self.assertEqual(EXPECTED.read_text(encoding="ascii").splitlines(), lines[2:])
+        self.assertEqual([], report_differences(EXPECTED.read_text(encoding="ascii").splitlines(), lines[2:]))
 
 
 class Faults(unittest.TestCase):
@@ -154,6 +155,7 @@ class Faults(unittest.TestCase):
         self.assertEqual((0, b""), (r.exit_code, r.stderr))
         self.assertEqual("4000000000 (more than 100: the first 100 reported)", r.field("IFC_NDEVICES"))
         headings = r.headings()
+        headings = headings[:headings.index("screens")]
         self.assertEqual(4 + 100 + 100 + 2 + 200, len(headings))
         self.assertIn("device 99 (no answer)", headings)
         self.assertIn("cursor 99 (no answer)", headings)
@@ -184,8 +186,13 @@ class NoDriver(unittest.TestCase):
         r = run_report("info 1 1 none\ninfo 1 2 none\ninfo 1 3 none\ninfo 1 4 none\ninfo 1 5 none\n"
                        "info 1 9 none\ninfo 3 0 none\ninfo 4 0 none\n")
         self.assertEqual(0, r.exit_code)
+        # The contexts still answer field by field, so their mappings are
+        # there; no device, no other context.
         self.assertEqual(["interface", "status", "default digitizing context (no answer)",
-                          "default system context (no answer)"], r.headings())
+                          "default system context (no answer)", "screens", r"monitor 1 \\.\DISPLAY1", "driver file",
+                          "Wintab32.dll on the search path",
+                          'mapping of the default digitizing context "SimTab Default Context"',
+                          'mapping of the default system context "SimTab System Context"', "findings"], r.headings())
         self.assertEqual("(no answer)", r.field("IFC_WINTABID"))
 
 

@@ -5,7 +5,7 @@ report-wine.txt, whose notes say why each value is what it is."""
 import unittest
 from pathlib import Path
 
-from harness import BITS, REPORT_TIME_LIMIT, WINE_DRIVER, WineSession, windows_path, xtablet
+from harness import BITS, REPORT_TIME_LIMIT, WINE_DRIVER, WineSession, report_differences, xtablet
 
 HERE = Path(__file__).resolve().parent
 EXPECTED = HERE / "report-wine.txt"
@@ -21,22 +21,6 @@ def expected_lines():
     return [line for line in EXPECTED.read_text(encoding="ascii").splitlines() if not line.startswith("#")]
 
 
-def differences(expected, actual):
-    """The lines where the report differs from the reviewed one; an expected
-    line ending in * matches a line that begins as it does up to the * and
-    goes on with an answer (not "(no answer)" or another remark)."""
-    problems = []
-    for number in range(max(len(expected), len(actual))):
-        want = expected[number] if number < len(expected) else "(no line)"
-        got = actual[number] if number < len(actual) else "(no line)"
-        start = want[:-1]
-        if want.endswith("*") and got.startswith(start) and not got[len(start):].startswith("("):
-            continue
-        if want != got:
-            problems.append(f"line {number + 3}: expected {want!r}, got {got!r}")
-    return problems
-
-
 class WineDriverReport(unittest.TestCase):
     def test_the_whole_report_is_the_reviewed_one(self):
         folder, process = session.start_report(driver=WINE_DRIVER)
@@ -48,7 +32,7 @@ class WineDriverReport(unittest.TestCase):
         # from the system folder of the prefix (one of the program's bitness).
         self.assertEqual([f"Wintab driver report (tabreport, {BITS}-bit)",
                           r"library: C:\windows\system32\Wintab32.dll"], lines[:2])
-        self.assertEqual([], differences(expected_lines(), lines[2:]))
+        self.assertEqual([], report_differences(expected_lines(), lines[2:], folder))
         # What the report is for, said once more on its own: every tool of
         # the X server by name, the pressure and tilt axes, the contexts.
         for name in xtablet.TOOLS.values():
@@ -56,8 +40,6 @@ class WineDriverReport(unittest.TestCase):
         self.assertIn(f"  DVC_NPRESSURE    0..{xtablet.MAX_PRESSURE} TU_INCHES", "\n".join(lines))
         self.assertIn("  DVC_ORIENTATION  0..3600 TU_CIRCLE", "\n".join(lines))
         self.assertIn('default digitizing context "Wine Tablet Context"', lines)
-        # The search path starts in the program's own folder, the run folder.
-        self.assertIn(f"  program folder   {windows_path(folder)}", lines)
 
 
 if __name__ == "__main__":
