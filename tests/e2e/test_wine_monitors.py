@@ -28,7 +28,7 @@ Why the numbers are what they are:
 import time
 import unittest
 
-from harness import REPORT_TIME_LIMIT, WINE_DRIVER, WineSession, windows_path, xtablet
+from harness import REPORT_TIME_LIMIT, WINE_DRIVER, PenRun, WineSession, device_point_over, windows_path, xtablet
 
 SYSTEM32 = r"C:\windows\system32"
 WINE_LIBRARY = SYSTEM32 + r"\Wintab32.dll"
@@ -40,6 +40,7 @@ TABLET = (xtablet.MAX_X, xtablet.MAX_Y)
 TABLET_AREA = "20000 x 15000 counts at 0,0, 332922.9 x 249692.2 mm, aspect ratio 1.33 (of the counts)"
 # The finding those millimetres bring in every layout.
 UNITS = "device 0's axes make the tablet 332922.9 x 249692.2 mm"
+LIVE_X = 103   # the pen test window's live X control
 CONTEXTS = ("the default digitizing context", "the default system context", "device 0's default digitizing context")
 
 
@@ -219,6 +220,22 @@ class PrimaryOnTheRight(OnMonitors):
             CONTEXTS[1] + ": a circle drawn comes out 1.33 times as wide as tall",
             "the default contexts map the tablet to different screen areas",
             UNITS])
+
+    def test_the_pen_reaches_a_window_on_the_primary_where_windows_puts_it(self):
+        # The pen test window opens in the middle of the primary, at Windows
+        # x 0 to 1920, which is X screen x 1280 to 3200: the stylus is moved
+        # there through the primary's place on the X screen. Wine's packets
+        # carry the X valuator unchanged.
+        run = PenRun(self.session, driver=WINE_DRIVER, args=("--pen", "60"))
+        run.probe(["wait-dialog", "dump"])
+        self.assertLess(run.window["x"] + run.window["w"], 1920)
+        x, y = device_point_over(run.window, self.session.tablet)
+        self.assertGreater(x, xtablet.MAX_X * 1280 // 3200, "the counts lie on the primary's part of the tablet")
+        self.session.tablet.play(f"stylus in {x} {y}\nwait 5\nmove {x + 50} {y} 500\nwait 5\nout")
+        run.probe([f"wait-text {LIVE_X} {x + 50}", "key escape", "wait-gone"])
+        run.end()
+        self.assertEqual(0, run.exit_code)
+        self.assertIn("  packets lost     0", run.summary())
 
 
 if __name__ == "__main__":
