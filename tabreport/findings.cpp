@@ -205,16 +205,16 @@ static uint32_t WriteContextFindings(FILE *out, const Placement *placement, uint
     if (!shape.tabletKnown || !shape.screenKnown) {
         fputs("  the driver: ", out);
         WriteNames(out, placement, index);
-        fprintf(out, " has a %s area with an extent of 0 or less: where the pen lands is unknown\n",
-                shape.tabletKnown ? "screen" : "tablet");
+        fprintf(out, ": %s with an extent of 0 or less: where the pen lands is unknown\n",
+                shape.tabletKnown ? "a screen area" : shape.screenKnown ? "a tablet area" : "a tablet area and a screen area");
         written++;
     }
     if (context->relative)
         return written;
     if (coverage.known && ListedMonitors(layout) > 0)
         written += WriteCoverageFindings(out, placement, index, layout, &coverage);
-    bool onMonitors = !coverage.known || coverage.offPixels < coverage.areaPixels;
-    if (shape.tabletKnown && shape.screenKnown && onMonitors)
+    bool offEveryMonitor = coverage.known && ListedMonitors(layout) > 0 && coverage.offPixels == coverage.areaPixels;
+    if (shape.tabletKnown && shape.screenKnown && !offEveryMonitor)
         written += WriteShapeFinding(out, placement, index, &shape, &coverage);
     if (shape.screenKnown)
         written += WriteScaledAreaFinding(out, placement, index, layout);

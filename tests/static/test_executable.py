@@ -2,12 +2,14 @@
 """The built programs as files, 32-bit (PE32, i386) or 64-bit (PE32+, x86-64)
 by TABTEST_BITS: tabtest.exe, a Windows GUI program that needs only system
 libraries, whose resources are exactly the two dialogs and the icon; and
-tabreport.exe, a console program that needs only KERNEL32, the C runtime and,
-for its pen test window, USER32."""
+tabreport.exe, a console program that needs only KERNEL32, the C runtime,
+USER32 (its pen test window, the monitors) and GDI32 (the screen's DPI), whose
+one resource is its manifest: per-monitor DPI aware."""
 import os
 import struct
 import sys
 import unittest
+from xml.etree import ElementTree
 
 BITS = int(os.environ.get("TABTEST_BITS", "32"))
 WIN_DIR = os.environ.get("TABTEST_WIN_DIR", f"build/win{BITS}")
@@ -16,7 +18,7 @@ REPORT_EXE = os.path.join(WIN_DIR, "tabreport.exe")
 # (machine, optional-header magic) of each bitness
 FORMAT = {32: (0x14C, 0x10B), 64: (0x8664, 0x20B)}
 
-RT_ICON, RT_DIALOG, RT_GROUP_ICON = 3, 5, 14
+RT_ICON, RT_DIALOG, RT_GROUP_ICON, RT_MANIFEST = 3, 5, 14, 24
 BUTTON, EDIT, STATIC = 0x80, 0x81, 0x82
 OK, FIELD, LABEL, GROUP, HIDDEN = (
     (BUTTON, 0x50010001), (EDIT, 0x50810880), (STATIC, 0x50020000),
@@ -197,11 +199,25 @@ class TheExecutable(unittest.TestCase):
 
 
 class TheReportProgram(unittest.TestCase):
-    def test_is_a_console_program_of_its_bitness_that_needs_only_kernel32_msvcrt_and_user32(self):
+    def test_is_a_console_program_of_its_bitness_that_needs_only_system_libraries(self):
         exe = PortableExecutable(REPORT_EXE)
         self.assertEqual(FORMAT[BITS], (exe.machine, exe.magic))
         self.assertEqual(3, exe.subsystem)     # console
-        self.assertEqual(["KERNEL32.DLL", "MSVCRT.DLL", "USER32.DLL"], sorted(exe.imports()))
+        # Newer functions (the DPI of each monitor, the DPI awareness, WOW64)
+        # are bound at run time, so that it starts on every Windows.
+        self.assertEqual(["GDI32.DLL", "KERNEL32.DLL", "MSVCRT.DLL", "USER32.DLL"], sorted(exe.imports()))
+
+    def test_its_manifest_declares_it_per_monitor_dpi_aware(self):
+        # It reads monitors and screen areas in true pixels; the process's
+        # own manifest (1), of neutral language.
+        resources = PortableExecutable(REPORT_EXE).resources()
+        self.assertEqual([(RT_MANIFEST, 1, 0)], sorted(resources))
+        manifest = ElementTree.fromstring(resources[(RT_MANIFEST, 1, 0)])
+        settings = {element.tag.split("}")[1]: (element.tag.split("}")[0][1:], element.text)
+                    for element in manifest.iter() if element.tag.startswith("{http://schemas.microsoft.com/SMI/")}
+        self.assertEqual({"dpiAware": ("http://schemas.microsoft.com/SMI/2005/WindowsSettings", "true/pm"),
+                          "dpiAwareness": ("http://schemas.microsoft.com/SMI/2016/WindowsSettings",
+                                           "PerMonitorV2, PerMonitor")}, settings)
 
     def test_carries_no_zeros_of_its_buffers_in_the_file(self):
         # Zero-initialised storage (the pen test's packet buffers, some
