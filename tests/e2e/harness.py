@@ -156,8 +156,8 @@ def device_point_over(window, tablet=None):
     from its dump fields (x, y, w, h on screen); pass session.tablet in a
     session with monitors placed."""
     x, y = x_screen_pixel(window["x"] + window["w"] // 2, window["y"] + window["h"] // 2, tablet)
-    return xtablet.device_point(x, y, tablet.screen if tablet is not None else (xtablet.SCREEN_WIDTH,
-                                                                                 xtablet.SCREEN_HEIGHT))
+    screen = tablet.screen if tablet is not None else (xtablet.SCREEN_WIDTH, xtablet.SCREEN_HEIGHT)
+    return xtablet.device_point(x, y, screen)
 
 
 def driver_log(folder):
