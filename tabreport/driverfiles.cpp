@@ -64,7 +64,8 @@ bool SameFolder(const uint16_t *a, const uint16_t *b)
     return true;
 }
 
-bool LoadedIsListed(const DriverFiles *files)
+// Whether one of the copies described is the file that answered.
+static bool LoadedIsListed(const DriverFiles *files)
 {
     uint32_t listed = files->copyCount < MOST_COPIES ? files->copyCount : MOST_COPIES;
     for (uint32_t i = 0; i < listed; i++)
@@ -73,7 +74,8 @@ bool LoadedIsListed(const DriverFiles *files)
     return false;
 }
 
-void FormatVersion(uint32_t ms, uint32_t ls, char *text, uint32_t size)
+// The file's version, "1.4.0.0", from its fixed part.
+static void FormatFileVersion(uint32_t ms, uint32_t ls, char *text, uint32_t size)
 {
     snprintf(text, size, "%u.%u.%u.%u", ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF);
 }
@@ -94,7 +96,7 @@ static void WriteVersionLine(FILE *out, const char *label, bool fixed, uint32_t 
         return;
     WriteLabel(out, label);
     if (fixed) {
-        FormatVersion(ms, ls, number, sizeof number);
+        FormatFileVersion(ms, ls, number, sizeof number);
         fputs(number, out);
     }
     if (version->hasText[text])
@@ -171,7 +173,7 @@ static void WriteCopy(FILE *out, const Copy *copy)
     if (!facts->library) {
         fputs(", not a library\n", out);
     } else if (facts->version.fixed) {
-        FormatVersion(facts->version.fileMS, facts->version.fileLS, number, sizeof number);
+        FormatFileVersion(facts->version.fileMS, facts->version.fileLS, number, sizeof number);
         fprintf(out, ", version %s\n", number);
     } else if (facts->version.found && facts->version.hasText[VERSION_FILE_TEXT]) {
         fprintf(out, ", version \"%s\"\n", facts->version.text[VERSION_FILE_TEXT]);

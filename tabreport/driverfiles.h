@@ -65,13 +65,6 @@ bool NextPathFolder(const uint16_t *path, uint32_t count, uint32_t *at, uint16_t
 // final backslash or none.
 bool SameFolder(const uint16_t *a, const uint16_t *b);
 
-// Whether a copy is the one that answered, or none is (false also where
-// there is no copy).
-bool LoadedIsListed(const DriverFiles *files);
-
-// The file's version, "1.4.0.0", from its fixed part.
-void FormatVersion(uint32_t ms, uint32_t ls, char *text, uint32_t size);
-
 // Writes "driver file" (the file that answered: path, size, time, version)
 // and "Wintab32.dll on the search path" (the folders searched, each file
 // found). Sections begin with an empty line.

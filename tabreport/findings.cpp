@@ -27,12 +27,13 @@ static uint32_t WriteNames(FILE *out, const Placement *placement, uint32_t first
 }
 
 // Begins a finding on the contexts that place the pen as context `first`
-// does: their names and the verb that agrees with them.
-static void Begin(FILE *out, const Placement *placement, uint32_t first, const char *one, const char *several)
+// does: their names and the verb that agrees with them; answers how many.
+static uint32_t Begin(FILE *out, const Placement *placement, uint32_t first, const char *one, const char *several)
 {
     fputs("  ", out);
     uint32_t count = WriteNames(out, placement, first);
     fprintf(out, " %s", count == 1 ? one : several);
+    return count;
 }
 
 // "150% (144 DPI)"
@@ -127,9 +128,9 @@ static uint32_t WriteCoverageFindings(FILE *out, const Placement *placement, uin
     }
     if (coverage->offPixels > 0) {
         FormatShare(coverage->offPixels, coverage->areaPixels, share, sizeof share);
-        Begin(out, placement, index, "reaches", "reach");
-        fprintf(out, " beyond the desktop: %s of its screen area lies on no monitor, where the "
-                     "cursor stops at the edge\n", share);
+        uint32_t count = Begin(out, placement, index, "reaches", "reach");
+        fprintf(out, " beyond the desktop: %s of %s screen area lies on no monitor, where the cursor stops at "
+                     "the edge\n", share, count == 1 ? "its" : "their");
         written++;
     }
     if (unreached != 0) {

@@ -24,7 +24,8 @@ void WriteRect(FILE *out, const ScreenRect *rect)
             rect->left, rect->top);
 }
 
-void WriteDpi(FILE *out, uint32_t dpi)
+// "144 (150%)": a DPI and its scale.
+static void WriteDpi(FILE *out, uint32_t dpi)
 {
     fprintf(out, "%u (%llu%%)", dpi, ((unsigned long long)dpi * 100 + PLAIN_DPI / 2) / PLAIN_DPI);
 }

@@ -53,9 +53,6 @@ int64_t RectHeight(const ScreenRect *rect);
 // "1920 x 1080 at 0,0"
 void WriteRect(FILE *out, const ScreenRect *rect);
 
-// "144 (150%)": a DPI and its scale.
-void WriteDpi(FILE *out, uint32_t dpi);
-
 // How many monitors are described in the layout: at most MOST_MONITORS.
 uint32_t ListedMonitors(const ScreenLayout *layout);
 

@@ -533,17 +533,31 @@ class WineSession:
         env.update(SIMTAB_SCENARIO=windows_path(scenario_file), SIMTAB_LOG=windows_path(folder / "simtab.log"))
         return folder, env
 
-    def start_report(self, args=(), scenario="", driver="standard", stdout=None):
+    def start_report(self, args=(), scenario="", driver="standard", stdout=None, screen=None, environment=None,
+                     ready=None):
         """Starts tabreport.exe with these arguments in a new run folder (as
         prepare makes it); answers the folder and the process, which the
         session ends at the latest on exit. Standard output goes to the
         folder's stdout.txt (or the file `stdout`), standard error to its
         stderr.txt: files, not pipes, which Wine's services would keep open
-        after the program ends."""
+        after the program ends.
+
+        screen: (width, height) of a desktop of the run's own (Wine's
+        `explorer /desktop=NAME,WxH`), the one monitor the program then sees;
+        the process is then explorer's, whose exit status is always 0.
+        environment: more environment variables (WINEPATH puts folders
+        before the others of PATH). ready: called with the folder before the
+        program starts, to change what lies in it."""
         folder, env = self.prepare(scenario, driver)
         shutil.copy(WIN_DIR / "tabreport.exe", folder)
+        env.update(environment or {})
+        if ready is not None:
+            ready(folder)
+        command = [WINE, "tabreport.exe", *args]
+        if screen is not None:
+            command[1:1] = ["explorer", f"/desktop={folder.name},{screen[0]}x{screen[1]}"]
         with open(stdout or folder / "stdout.txt", "wb") as out, open(folder / "stderr.txt", "wb") as err:
-            process = subprocess.Popen([WINE, "tabreport.exe", *args], cwd=folder, env=env,
+            process = subprocess.Popen(command, cwd=folder, env=env,
                                        stdin=subprocess.DEVNULL, stdout=out, stderr=err)
         self.processes.append(process)
         return folder, process

@@ -251,7 +251,7 @@ TEST(Mapping, LayoutsAndMappingsGiveTheirFindings)
             "and are enlarged by Windows; one that places the pen itself may draw off the pen tip or stop short "
             "of the edges (its Compatibility settings for high DPI can help)" } },
         { "beyond the desktop", { { 0, 0, 1920, 1080, 96 } }, { 0, 0, 16000, 7200 }, { 0, 0, 2400, 1080 },
-          { both + " reach beyond the desktop: 20% of its screen area lies on no monitor, where the cursor stops "
+          { both + " reach beyond the desktop: 20% of their screen area lies on no monitor, where the cursor stops "
                    "at the edge" } },
         { "off every monitor", { { 0, 0, 1920, 1080, 96 } }, whole, { 100000, 100000, 1600, 1000 },
           { both + " map the tablet to 1600 x 1000 pixels at 100000,100000, on no monitor: the pen cannot place "
