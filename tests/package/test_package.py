@@ -137,7 +137,11 @@ class TheRelease(unittest.TestCase):
                     exe = PortableExecutable(path)
                     self.assertEqual(FORMAT[bits], (exe.machine, exe.magic), program)
                     self.assertEqual(GUI if program == "tabtest.exe" else CONSOLE, exe.subsystem, program)
-                    self.assertEqual(["KERNEL32.DLL", "MSVCRT.DLL", "USER32.DLL"], sorted(exe.imports()), program)
+                    # tabreport reads the screen's DPI too.
+                    system = ["KERNEL32.DLL", "MSVCRT.DLL", "USER32.DLL"]
+                    if program == "tabreport.exe":
+                        system = ["GDI32.DLL"] + system
+                    self.assertEqual(system, sorted(exe.imports()), program)
                     if program == "tabtest.exe" and bits == 32:
                         self.assertLessEqual(len(exe.data), SIZE_LIMIT_32)
 
