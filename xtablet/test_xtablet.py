@@ -82,6 +82,38 @@ class ScreenMapping(unittest.TestCase):
         with self.assertRaises(ValueError):
             xtablet.device_point(1024, 0)
 
+    def test_on_a_grown_screen_the_same_counts_stretch_over_it(self):
+        # Two monitors side by side make a 3200 x 1080 screen: the tablet's
+        # 20000 x 15000 counts now cover it all, 6.25 counts a pixel across
+        # and 13.9 down.
+        screen = (3200, 1080)
+        for pixel in [(0, 0), (1919, 500), (1920, 500), (3199, 1079)]:
+            with self.subTest(pixel):
+                self.assertEqual(pixel, xtablet.screen_pixel(*xtablet.device_point(*pixel, screen), screen))
+        self.assertEqual((1600, 540), xtablet.screen_pixel(xtablet.MAX_X // 2 + 1, xtablet.MAX_Y // 2 + 1, screen))
+
+    def test_a_monitor_layout_gives_the_screen_that_holds_it_or_says_what_is_wrong(self):
+        rows = [  # (monitors, the screen, or the error message's start)
+            ([(1024, 768, 0, 0)], (1024, 768)),
+            ([(1920, 1080, 0, 0), (1280, 1024, 1920, 0)], (3200, 1080)),
+            ([(1920, 1080, 1280, 0), (1280, 1024, 0, 0)], (3200, 1080)),   # the primary on the right
+            ([(800, 600, 0, 600), (800, 600, 100, 0)], (900, 1200)),        # stacked, offset
+            ([], "0 monitors: the dummy video driver has 1 to 16"),
+            ([(640, 480, 0, 0)] * 17, "17 monitors: the dummy video driver has 1 to 16"),
+            ([(1024, 768, -1024, 0)], "monitor (1024, 768, -1024, 0): a positive size at a position from 0, 0"),
+            ([(0, 768, 0, 0)], "monitor (0, 768, 0, 0): a positive size"),
+            ([(1024, 768, 0)], "monitor (1024, 768, 0): (width, height, x, y) in whole pixels expected"),
+            ([(1024.5, 768, 0, 0)], "monitor (1024.5, 768, 0, 0): (width, height, x, y) in whole pixels"),
+        ]
+        for monitors, expected in rows:
+            with self.subTest(monitors):
+                if isinstance(expected, tuple):
+                    self.assertEqual(expected, xtablet.screen_size(monitors))
+                    continue
+                with self.assertRaises(ValueError) as caught:
+                    xtablet.XTablet(monitors=monitors)
+                self.assertTrue(str(caught.exception).startswith(expected), str(caught.exception))
+
 
 class OnXorg(unittest.TestCase):
     def test_a_script_moves_the_pointer_and_sets_the_tools_state(self):
@@ -107,6 +139,37 @@ class OnXorg(unittest.TestCase):
             tablet.play("eraser in 0 0\ndown 1")
             self.assertEqual((0, 0), pointer(tablet))
             self.assertEqual(([1], "In"), query_state(tablet, "eraser")[:2])
+
+    def test_monitors_side_by_side_grow_the_screen_and_the_pen_reaches_both(self):
+        monitors = [(1920, 1080, 0, 0), (1280, 1024, 1920, 0)]
+        with xtablet.XTablet(monitors=monitors) as tablet:
+            self.assertEqual((3200, 1080), tablet.screen)
+            listed = subprocess.run(["xrandr"], capture_output=True, text=True, check=True,
+                                    env=dict(os.environ, DISPLAY=tablet.display)).stdout
+            self.assertIn("current 3200 x 1080,", listed)
+            self.assertEqual(["DUMMY0 connected primary 1920x1080+0+0", "DUMMY1 connected 1280x1024+1920+0"],
+                             [" ".join(line.split()[:4 if "primary" in line else 3])
+                              for line in listed.splitlines() if " connected" in line])
+            # The device's counts span the whole screen: its left and right
+            # edges are the first monitor's left and the second's right.
+            for pixel in [(10, 10), (2500, 1000), (3199, 0), (0, 1079)]:
+                with self.subTest(pixel):
+                    tablet.play("stylus in {} {}".format(*xtablet.device_point(*pixel, tablet.screen)))
+                    self.assertEqual(pixel, pointer(tablet))
+                    tablet.lift()
+            # Below the shorter monitor no monitor shows the screen: the X
+            # server keeps the pointer at the edge of the monitor it is on.
+            tablet.play("stylus in {} {}".format(*xtablet.device_point(2500, 500, tablet.screen)))
+            tablet.play("move {} {}".format(*xtablet.device_point(2500, 1060, tablet.screen)))
+            self.assertEqual((2500, 1023), pointer(tablet))
+
+    def test_a_layout_xrandr_refuses_is_one_line_saying_why(self):
+        with self.assertRaises(xtablet.XTabletError) as caught:
+            xtablet.XTablet(monitors=[(40000, 100, 0, 0)]).__enter__()
+        self.assertRegex(str(caught.exception),
+                         r"^xrandr could not place the monitors \[\(40000, 100, 0, 0\)\] \(xrandr: screen cannot be "
+                         r"larger than 32767x32767 \(desired size 40000x100\)\): see /tmp/xtablet-.*-xorg\.log$")
+        Path(str(caught.exception).rsplit(" ", 1)[1]).unlink()
 
     def test_servers_run_side_by_side_and_leave_nothing_behind(self):
         with xtablet.XTablet() as first, xtablet.XTablet() as second:

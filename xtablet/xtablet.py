@@ -21,6 +21,12 @@ Omitted pressure and tilt are 0. Steps run as fast as the X server takes
 them; `wait` is the only pause. play() returns when the driver has read
 every step; the next script goes on from there (a tool left in proximity
 can move on without a new `in`).
+
+Monitors: XTablet(monitors=[(1920, 1080, 0, 0), (1280, 1024, 1920, 0)])
+places the dummy video driver's outputs with xrandr, each (width, height,
+x, y) in X screen pixels, the first the primary; the X screen grows to
+cover them all, and the tools' axes with it (tablet.screen, and
+device_point(x, y, tablet.screen)).
 """
 
 import fcntl
@@ -39,8 +45,12 @@ REPO = Path(__file__).resolve().parents[1]
 MODULES = Path(os.environ.get("XTABLET_MODULES", REPO / "build" / "native" / "xtablet" / "modules"))
 XORG_MODULES = "/usr/lib/xorg/modules"
 
-# The screen: as large as the Wine virtual desktop of the tests.
+# The screen without a monitor layout: as large as the Wine virtual desktop
+# of the tests.
 SCREEN_WIDTH, SCREEN_HEIGHT = 1024, 768
+# The dummy video driver's outputs, DUMMY0 to DUMMY15: one monitor each.
+OUTPUTS = 16
+VIDEO_RAM = 16384   # kilobytes, enough for the screen without a layout
 # Both tools' axes: a tablet of 200 x 150 mm at 100000 counts per metre
 # (0.01 mm a count), 1024 pressure levels, tilt -64..63 degrees as most
 # tablet drivers report it.
@@ -62,23 +72,52 @@ class XTabletError(RuntimeError):
     why and what to do."""
 
 
-def device_point(x, y):
-    """Device counts (X, Y) that put the pointer on screen pixel (x, y): the
-    middle of the counts the X server maps to that pixel. The server scales
-    an absolute axis min..max onto the screen as
-    pixel = floor(count * SCREEN / (max - min + 1))."""
+def device_point(x, y, screen=(SCREEN_WIDTH, SCREEN_HEIGHT)):
+    """Device counts (X, Y) that put the pointer on pixel (x, y) of an X
+    screen of size `screen` (width, height): the middle of the counts the X
+    server maps to that pixel. The server scales an absolute axis min..max
+    onto the whole screen as pixel = floor(count * SCREEN / (max - min + 1))."""
     def count(pixel, screen, maximum):
         if not 0 <= pixel < screen:
             raise ValueError(f"pixel {pixel} is off the screen (0..{screen - 1})")
         first = -(-pixel * (maximum + 1) // screen)
         last = -(-(pixel + 1) * (maximum + 1) // screen) - 1
         return (first + last) // 2
-    return count(x, SCREEN_WIDTH, MAX_X), count(y, SCREEN_HEIGHT, MAX_Y)
+    return count(x, screen[0], MAX_X), count(y, screen[1], MAX_Y)
 
 
-def screen_pixel(x, y):
-    """The screen pixel where the X server puts the pointer for device counts (x, y)."""
-    return x * SCREEN_WIDTH // (MAX_X + 1), y * SCREEN_HEIGHT // (MAX_Y + 1)
+def screen_pixel(x, y, screen=(SCREEN_WIDTH, SCREEN_HEIGHT)):
+    """The pixel of an X screen of size `screen` where the X server puts the
+    pointer for device counts (x, y) (before it keeps the pointer on a
+    monitor: see screen_size)."""
+    return x * screen[0] // (MAX_X + 1), y * screen[1] // (MAX_Y + 1)
+
+
+def screen_size(monitors):
+    """The size (width, height) of the X screen that holds these monitors,
+    each (width, height, x, y): from 0, 0 to the right and lower edges of the
+    farthest. Raises ValueError for a layout the dummy video driver cannot
+    show: no monitor or more than it has outputs, a size that is not
+    positive, a position left of or above the screen. Parts of the screen
+    that no monitor shows are out of the pointer's reach: the X server keeps
+    it on the monitor it was on, at that monitor's edge."""
+    if not 1 <= len(monitors) <= OUTPUTS:
+        raise ValueError(f"{len(monitors)} monitors: the dummy video driver has 1 to {OUTPUTS}")
+    for monitor in monitors:
+        if len(monitor) != 4 or not all(isinstance(value, int) for value in monitor):
+            raise ValueError(f"monitor {monitor!r}: (width, height, x, y) in whole pixels expected")
+        width, height, x, y = monitor
+        if width <= 0 or height <= 0 or x < 0 or y < 0:
+            raise ValueError(f"monitor {monitor!r}: a positive size at a position from 0, 0 expected")
+    return max(x + width for width, _, x, _ in monitors), max(y + height for _, height, _, y in monitors)
+
+
+def _modeline(width, height):
+    """An xrandr mode of this size at 60 Hz: clock (MHz) and timings. The
+    dummy video driver takes any; Wine reads only the size."""
+    total_width, total_height = width + 160, height + 30
+    return [f"{total_width * total_height * 60 / 1e6:.2f}", str(width), str(width + 48), str(width + 80),
+            str(total_width), str(height), str(height + 3), str(height + 8), str(total_height), "+hsync", "+vsync"]
 
 
 def parse_script(script, tool=None):
@@ -120,7 +159,7 @@ def parse_script(script, tool=None):
     return steps, tool
 
 
-def _config(folder):
+def _config(folder, screen):
     devices = "".join(f"""
 Section "InputDevice"
   Identifier "{name}"
@@ -136,6 +175,8 @@ Section "InputDevice"
 EndSection
 """ for tool, name in TOOLS.items())
     layout = "".join(f'  InputDevice "{name}" "SendCoreEvents"\n' for name in TOOLS.values())
+    # The driver refuses a screen whose 4 bytes a pixel take all its memory.
+    video_ram = max(VIDEO_RAM, screen[0] * screen[1] * 4 // 1024 + 1)
     return f"""Section "ServerFlags"
   Option "AutoAddDevices" "false"
   Option "AllowEmptyInput" "true"
@@ -143,7 +184,7 @@ EndSection
 Section "Device"
   Identifier "video"
   Driver "dummy"
-  VideoRam 16384
+  VideoRam {video_ram}
 EndSection
 Section "Monitor"
   Identifier "monitor"
@@ -191,9 +232,19 @@ class XTablet:
 
     folder: where the configuration, the log (xorg.log) and the FIFOs go;
     a new temporary folder (removed on exit) when None. When Xorg does not
-    start, the error names a copy of its log outside the folder."""
+    start, the error names a copy of its log outside the folder.
 
-    def __init__(self, folder=None):
+    monitors: None for one screen of SCREEN_WIDTH x SCREEN_HEIGHT, or the
+    monitors as (width, height, x, y), the first the primary: the dummy
+    video driver's outputs DUMMY0, DUMMY1, ... placed so by xrandr, the X
+    screen as large as screen_size says (`screen`). The tools' axes cover
+    the whole X screen whatever its size, as the X server maps every
+    absolute device (no transformation matrix): the same counts, stretched
+    over the grown screen."""
+
+    def __init__(self, folder=None, monitors=None):
+        self.monitors = None if monitors is None else [tuple(monitor) for monitor in monitors]
+        self.screen = (SCREEN_WIDTH, SCREEN_HEIGHT) if monitors is None else screen_size(self.monitors)
         self.own_folder = folder is None
         self.folder = Path(folder) if folder is not None else None
         self.display = None
@@ -228,7 +279,10 @@ class XTablet:
 
     def _start(self):
         module = MODULES / "input" / "xtablet_drv.so"
-        for program, package in (("Xorg", "xserver-xorg-core"), ("xinput", "xinput")):
+        programs = [("Xorg", "xserver-xorg-core"), ("xinput", "xinput")]
+        if self.monitors is not None:
+            programs.append(("xrandr", "x11-xserver-utils"))
+        for program, package in programs:
             if shutil.which(program) is None:
                 raise XTabletError(f"{program} is not installed: run scripts/setup ({package})")
         if not module.exists():
@@ -241,7 +295,7 @@ class XTablet:
             # Read-write, so that opening never waits for the server's end.
             self.fifos[tool] = os.open(path, os.O_RDWR | os.O_CLOEXEC)
         config = self.folder / "xorg.conf"
-        config.write_text(_config(self.folder))
+        config.write_text(_config(self.folder, self.screen))
         self.log = self.folder / "xorg.log"
         read_end, write_end = os.pipe()
         with open(self.folder / "xorg-output.txt", "wb") as output:
@@ -281,6 +335,50 @@ class XTablet:
             self._end_server()
             why = _first_error(self.log) or "no error logged"
             raise XTabletError(f"Xorg started without {' and '.join(missing)} ({why}): see {self.log}")
+        if self.monitors is not None:
+            self._place_monitors()
+
+    def _xrandr(self, *args):
+        """Runs xrandr on the server; answers its output. Its failure ends the
+        server with an XTabletError naming the first line xrandr wrote."""
+        try:
+            done = subprocess.run(["xrandr", *args], env=dict(os.environ, DISPLAY=self.display),
+                                  capture_output=True, text=True, timeout=START_TIME_LIMIT)
+        except subprocess.TimeoutExpired:
+            self._end_server()
+            raise XTabletError(f"Xorg does not answer xrandr within {START_TIME_LIMIT} s: see {self.log}") from None
+        if done.returncode != 0:
+            self._end_server()
+            why = next(iter(done.stderr.strip().splitlines()), f"exit status {done.returncode}")
+            raise XTabletError(f"xrandr could not place the monitors {self.monitors} ({why}): see {self.log}")
+        return done.stdout
+
+    def _place_monitors(self):
+        """Gives output DUMMYn the n-th monitor's size and position (the
+        first the primary) on a screen of self.screen, then checks that a
+        plain xrandr query lists them so: Wine reads the monitors from that
+        query's answers, and may see the old layout until one has run."""
+        sizes = sorted({(width, height) for width, height, _, _ in self.monitors})
+        for width, height in sizes:
+            self._xrandr("--newmode", f"xtablet-{width}x{height}", *_modeline(width, height))
+        modes = []
+        layout = ["--fb", f"{self.screen[0]}x{self.screen[1]}"]
+        expected = []
+        for output, (width, height, x, y) in enumerate(self.monitors):
+            mode = f"xtablet-{width}x{height}"
+            modes += ["--addmode", f"DUMMY{output}", mode]
+            layout += ["--output", f"DUMMY{output}", "--mode", mode, "--pos", f"{x}x{y}"]
+            layout += ["--primary"] if output == 0 else []
+            expected.append(f"DUMMY{output} connected {'primary ' if output == 0 else ''}{width}x{height}+{x}+{y} ")
+        self._xrandr(*modes)
+        self._xrandr(*layout)
+        listed = self._xrandr()
+        missing = [line.strip() for line in expected if not any(row.startswith(line) for row in listed.splitlines())]
+        current = f"current {self.screen[0]} x {self.screen[1]},"
+        if missing or current not in listed:
+            self._end_server()
+            raise XTabletError(f"xrandr does not list {'; '.join(missing) or current.rstrip(',')} after placing "
+                               f"the monitors {self.monitors}: see {self.log}")
 
     def _end_server(self):
         """Ends Xorg by its PID (it then writes the rest of its log)."""

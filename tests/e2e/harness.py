@@ -146,10 +146,23 @@ def report_differences(expected, actual, folder=None):
     return problems
 
 
-def device_point_over(window):
+def x_screen_pixel(x, y, tablet=None):
+    """The X screen pixel of a point in Windows' screen coordinates. Windows
+    puts the primary monitor's corner at 0, 0: with the session's tablet
+    (session.tablet) when it has monitors placed, that is the first monitor's
+    position on the X screen; otherwise the two are the same."""
+    if tablet is None or tablet.monitors is None:
+        return x, y
+    return x + tablet.monitors[0][2], y + tablet.monitors[0][3]
+
+
+def device_point_over(window, tablet=None):
     """xtablet device counts that put the pointer over the middle of a window,
-    from its dump fields (x, y, w, h on screen)."""
-    return xtablet.device_point(window["x"] + window["w"] // 2, window["y"] + window["h"] // 2)
+    from its dump fields (x, y, w, h on screen); pass session.tablet in a
+    session with monitors placed."""
+    x, y = x_screen_pixel(window["x"] + window["w"] // 2, window["y"] + window["h"] // 2, tablet)
+    screen = tablet.screen if tablet is not None else (xtablet.SCREEN_WIDTH, xtablet.SCREEN_HEIGHT)
+    return xtablet.device_point(x, y, screen)
 
 
 def tablet_point(x, y, screen=SIMTAB_SCREEN_AREA, tablet=SIMTAB_TABLET):
@@ -302,7 +315,7 @@ class App:
         """Clicks the control with the X pointer (xdotool), as a user does with
         a mouse; dumps the dialog first to find where the control is."""
         self.probe(["dump"])
-        x, y = self.screen_point(control_id)
+        x, y = x_screen_pixel(*self.screen_point(control_id), self.session.tablet)
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"],
                        env=dict(os.environ, DISPLAY=self.session.display), check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
@@ -411,13 +424,21 @@ class WineSession:
 
     tablet=True: the X server is Xorg with the xtablet stylus and eraser
     (session.tablet, an xtablet.XTablet: play(script)) instead of Xvfb, for
-    runs with Wine's own driver (driver="wine")."""
+    runs with Wine's own driver (driver="wine").
 
-    def __init__(self, tablet=False):
+    monitors (with tablet=True): the X server's monitors as (width, height,
+    x, y), the first the primary (see xtablet.XTablet); the programs then run
+    without Wine's virtual desktop, on the X screen itself, and see those
+    monitors as Windows shows them: the primary at 0, 0."""
+
+    def __init__(self, tablet=False, monitors=None):
+        if monitors is not None and not tablet:
+            raise ValueError("monitors are placed on the real X server: WineSession(tablet=True, monitors=...)")
         self.dir = None
         self.processes = []
         self.runs = 0
         self.with_tablet = tablet
+        self.monitors = monitors
         self.tablet = None
 
     def __enter__(self):
@@ -442,7 +463,7 @@ class WineSession:
             folder = self.dir / "xorg"
             folder.mkdir()
             try:
-                self.tablet = xtablet.XTablet(folder).__enter__()
+                self.tablet = xtablet.XTablet(folder, self.monitors).__enter__()
             except xtablet.XTabletError as error:
                 # One line that says why and what to do (its Xorg log outlives
                 # the session's folder), and the module fails.
@@ -453,6 +474,8 @@ class WineSession:
         _ensure_prefix_cache(self.display)
         self.prefix = self.dir / "prefix"
         subprocess.run(["cp", "-a", str(PREFIX_CACHE), str(self.prefix)], check=True)
+        if self.monitors is not None:
+            _without_virtual_desktop(self.prefix)
         # A persistent wineserver and Wine's services, started by a neutral
         # command: every later Wine process of the session finds them running,
         # so no test's environment (say `comctl32=`) reaches explorer.exe.
@@ -599,6 +622,24 @@ class WineSession:
         with self.start(**options) as app:
             app.probe(probe)
         return app
+
+
+def _without_virtual_desktop(prefix):
+    """Turns the virtual desktop of a copied prefix off (the Explorer key's
+    Desktop value in user.reg, read by the wineserver when it starts): its
+    programs then use the X screen and its monitors, as Wine on a Linux
+    desktop does."""
+    path = prefix / "user.reg"
+    lines = path.read_text(encoding="latin-1").split("\n")
+    section = None
+    for number, line in enumerate(lines):
+        if line.startswith("["):
+            section = line.split("]", 1)[0] + "]"
+        elif section == r"[Software\\Wine\\Explorer]" and line.startswith('"Desktop"='):
+            del lines[number]
+            path.write_text("\n".join(lines), encoding="latin-1")
+            return
+    raise RuntimeError(f"{path} names no virtual desktop to turn off: remove {PREFIX_CACHE} and run again")
 
 
 def _ensure_prefix_cache(display):
