@@ -84,6 +84,18 @@ static int64_t Distance(int64_t a, int64_t b)
     return a > b ? a - b : b - a;
 }
 
+// Whether the context's screen area lies within the desktop's rectangle:
+// then what lies on no monitor is a gap between monitors of different sizes.
+static bool WithinDesktop(const ContextPlace *context, const ScreenLayout *layout)
+{
+    if (!layout->desktopKnown)
+        return false;
+    const ScreenRect *desktop = &layout->desktop;
+    return context->sysOrgX >= desktop->left && context->sysOrgY >= desktop->top
+           && (int64_t)context->sysOrgX + context->sysExtX <= desktop->right
+           && (int64_t)context->sysOrgY + context->sysExtY <= desktop->bottom;
+}
+
 // Findings on how a context's screen area lies on the monitors; answers
 // how many were written.
 static uint32_t WriteCoverageFindings(FILE *out, const Placement *placement, uint32_t index,
@@ -129,8 +141,9 @@ static uint32_t WriteCoverageFindings(FILE *out, const Placement *placement, uin
     if (coverage->offPixels > 0) {
         FormatShare(coverage->offPixels, coverage->areaPixels, share, sizeof share);
         uint32_t count = Begin(out, placement, index, "reaches", "reach");
-        fprintf(out, " beyond the desktop: %s of %s screen area lies on no monitor, where the cursor stops at "
-                     "the edge\n", share, count == 1 ? "its" : "their");
+        fprintf(out, " %s: %s of %s screen area lies on no monitor, where the cursor stops at the edge\n",
+                WithinDesktop(context, layout) ? "between the monitors" : "beyond the desktop", share,
+                count == 1 ? "its" : "their");
         written++;
     }
     if (unreached != 0) {

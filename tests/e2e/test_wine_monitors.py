@@ -161,7 +161,7 @@ class TwoMonitorsSideBySide(OnMonitors):
         digitizing = f"{CONTEXTS[0]} and {CONTEXTS[2]}"
         self.assertFindings([
             digitizing + " spread the tablet over 2 monitors (1 and 2)",
-            digitizing + " reach beyond the desktop: 2% of their screen area lies on no monitor",
+            digitizing + " reach between the monitors: 2% of their screen area lies on no monitor",
             digitizing + ": a circle drawn comes out 2.22 times as wide as tall (the tablet area's aspect ratio is "
                          "1.33, the screen area's 2.96)",
             CONTEXTS[1] + " leaves monitor 2 out of reach",

@@ -195,7 +195,7 @@ TEST(Mapping, EachContextsAreasShapesAndShareOfEachMonitor)
     EXPECT_EQ(std::vector<std::string>({
                   "  the default digitizing context spreads the tablet over 2 monitors (1 and 2): to draw on one of "
                   "them, map the tablet to it in the driver's settings",
-                  "  the default digitizing context reaches beyond the desktop: 2% of its screen area lies on no "
+                  "  the default digitizing context reaches between the monitors: 2% of its screen area lies on no "
                   "monitor, where the cursor stops at the edge",
                   "  the default digitizing context: a circle drawn comes out 1.85 times as wide as tall (the "
                   "tablet area's aspect ratio is 1.60, the screen area's 2.96): map the tablet to one monitor in "
