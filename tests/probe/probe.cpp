@@ -46,12 +46,21 @@
 //   boxes              reports every message box open now (dismissing it
 //                      unless --keep-boxes)
 //   sleep MS           waits, watching for message boxes
+//   wait-console EXE TEXT  attaches to the console of the running program
+//                      EXE (its file name, say tabreport.exe), waits until
+//                      one of its lines is exactly TEXT and the console is
+//                      still, and prints each line written: `console "..."`
+//                      (a row filled to the last column goes on in the next,
+//                      as the console wrapped it). While attached, the
+//                      program counts two processes on its console: attach
+//                      only once it has looked (GetConsoleProcessList).
 // The actions (key, click, close-box, command, post) return once the dialog's
 // thread has handled them (or a message box it opened is up), so a dump right
 // after one sees their effect. Numbers may be decimal or 0x hex. A wait that
 // runs out prints `timeout COMMAND ...` and the probe exits with 1; a usage
 // error or a missing dialog prints `error ...` and exits with 2.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -395,6 +404,82 @@ static void UseDesktop(const wchar_t *name)
         Fail(2, Format(L"error cannot use desktop %ls", name));
 }
 
+// The id of a running process of the program file `name`; 0 if none.
+static DWORD ProcessNamed(const wchar_t *name)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry;
+    entry.dwSize = sizeof entry;
+    DWORD found = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
+        if (_wcsicmp(entry.szExeFile, name) == 0)
+            found = entry.th32ProcessID;
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+// The lines of a console screen buffer up to the cursor (its row only when
+// something is written there), without trailing spaces; a row filled to its
+// last column goes on in the next.
+static std::vector<std::wstring> ConsoleLines(HANDLE screen)
+{
+    std::vector<std::wstring> lines;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(screen, &info))
+        return lines;
+    SHORT last = info.dwCursorPosition.X > 0 ? info.dwCursorPosition.Y : info.dwCursorPosition.Y - 1;
+    std::vector<wchar_t> row(info.dwSize.X);
+    std::wstring line;
+    for (SHORT y = 0; y <= last; y++) {
+        COORD at = {0, y};
+        DWORD read = 0;
+        ReadConsoleOutputCharacterW(screen, row.data(), info.dwSize.X, at, &read);
+        line.append(row.data(), read);
+        if (read == (DWORD)info.dwSize.X && read > 0 && row[read - 1] != L' ' && y < last)
+            continue;
+        line.erase(line.find_last_not_of(L' ') + 1);
+        lines.push_back(line);
+        line.clear();
+    }
+    return lines;
+}
+
+static void WaitConsole(const wchar_t *program, const wchar_t *text)
+{
+    // Attaching to a console makes its handles the standard ones, and
+    // leaving it closes them: the output is taken back after.
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    bool attached = WaitFor(waitLimitMs, [&] {
+        DWORD process = ProcessNamed(program);
+        FreeConsole();
+        return process != 0 && AttachConsole(process);
+    });
+    if (!attached)
+        Fail(1, Format(L"timeout wait-console: no console of %ls", program));
+    HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                                OPEN_EXISTING, 0, NULL);
+    // The lines are read row by row: they count once two reads agree, so
+    // that none is read while the console scrolls.
+    std::vector<std::wstring> lines, before;
+    bool found = WaitFor(waitLimitMs, [&] {
+        before.swap(lines);
+        lines = ConsoleLines(screen);
+        for (const std::wstring &line : lines) {
+            if (line == text)
+                return lines == before;
+        }
+        return false;
+    });
+    CloseHandle(screen);
+    FreeConsole();
+    SetStdHandle(STD_OUTPUT_HANDLE, output);
+    for (const std::wstring &line : lines)
+        WriteLine(L"console " + Quote(line));
+    if (!found)
+        Fail(1, L"timeout wait-console " + Quote(text));
+}
+
 int wmain(int argc, wchar_t **argv)
 {
     const wchar_t *desktopName = NULL;
@@ -471,6 +556,9 @@ int wmain(int argc, wchar_t **argv)
                 seenBoxes.push_back(box);
                 ReportBox(box);
             }
+        } else if (command == L"wait-console" && left >= 2) {
+            WaitConsole(argv[i + 1], argv[i + 2]);
+            i += 2;
         } else if (command == L"sleep" && left >= 1) {
             WaitFor(Number(argv[++i]), [] { return false; });
         } else {
