@@ -5,8 +5,8 @@
 
 #include <stddef.h>
 
-// Room for any name FormatReportName writes.
-#define REPORT_NAME_SIZE 48
+// Room for any name FormatReportName writes, whatever the numbers.
+#define REPORT_NAME_SIZE 64
 
 struct LocalTime {
     unsigned year, month, day, hour, minute, second;

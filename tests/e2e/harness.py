@@ -44,7 +44,9 @@ of probe.exe ("--keep-boxes", "--timeout MS") go first in the list.
 import fcntl
 import os
 import re
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -590,18 +592,25 @@ class WineSession:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.unlink(file.name)
 
-    def start_report(self, args=(), scenario="", driver="standard", stdout=None):
+    def start_report(self, args=(), scenario="", driver="standard", stdout=None, file_size_limit=None):
         """Starts tabreport.exe with these arguments in a new run folder (as
         prepare makes it); answers the folder and the process, which the
         session ends at the latest on exit. Standard output goes to the
         folder's stdout.txt (or the file `stdout`), standard error to its
         stderr.txt: files, not pipes, which Wine's services would keep open
-        after the program ends."""
+        after the program ends. file_size_limit: the most bytes the program
+        may write into a file (RLIMIT_FSIZE); a write beyond fails, as on a
+        full disk."""
         folder, env = self.prepare(scenario, driver)
         shutil.copy(WIN_DIR / "tabreport.exe", folder)
+
+        def limit_file_size():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
         with open(stdout or folder / "stdout.txt", "wb") as out, open(folder / "stderr.txt", "wb") as err:
             process = subprocess.Popen([WINE, "tabreport.exe", *args], cwd=folder, env=env,
-                                       stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+                                       stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                       preexec_fn=limit_file_size if file_size_limit else None)
         self.processes.append(process)
         return folder, process
 

@@ -2,8 +2,8 @@
 """The built programs as files, 32-bit (PE32, i386) or 64-bit (PE32+, x86-64)
 by TABTEST_BITS: tabtest.exe, a Windows GUI program that needs only system
 libraries, whose resources are exactly the two dialogs and the icon; and
-tabreport.exe, a console program that needs only KERNEL32, the C runtime and,
-for its pen test window, USER32."""
+tabreport.exe, a console program that needs only KERNEL32, the C runtime,
+USER32 for its pen test window and SHELL32 for the user's folders."""
 import os
 import struct
 import sys
@@ -197,11 +197,12 @@ class TheExecutable(unittest.TestCase):
 
 
 class TheReportProgram(unittest.TestCase):
-    def test_is_a_console_program_of_its_bitness_that_needs_only_kernel32_msvcrt_and_user32(self):
+    def test_is_a_console_program_of_its_bitness_that_needs_only_system_libraries(self):
         exe = PortableExecutable(REPORT_EXE)
         self.assertEqual(FORMAT[BITS], (exe.machine, exe.magic))
         self.assertEqual(3, exe.subsystem)     # console
-        self.assertEqual(["KERNEL32.DLL", "MSVCRT.DLL", "USER32.DLL"], sorted(exe.imports()))
+        # USER32 for the pen test window, SHELL32 for the user's folders.
+        self.assertEqual(["KERNEL32.DLL", "MSVCRT.DLL", "SHELL32.DLL", "USER32.DLL"], sorted(exe.imports()))
 
     def test_carries_no_zeros_of_its_buffers_in_the_file(self):
         # Zero-initialised storage (the pen test's packet buffers, some
