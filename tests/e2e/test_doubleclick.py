@@ -3,10 +3,11 @@ own (`wine start /wait`), under the simulated driver: it says what it does,
 saves the report and the pen test as a new file on the Desktop, says where
 and waits for Enter; where the Desktop takes no file, Documents, then the
 temporary folder, and where nothing does, the console; a Desktop outside
-the code page; and from a command prompt with its output redirected, the
-report as ever."""
+the code page; no driver; and from a command prompt with its output
+redirected, the report as ever."""
 
 import re
+import time
 import unittest
 from contextlib import contextmanager
 from datetime import datetime, timedelta, timezone
@@ -26,6 +27,7 @@ NAME = re.compile(r"tabreport-(\d{8}-\d{6})\.txt")
 STROKE = "proximity in\npen 1000 2000\nbuttons 1\npressure 512\npen 1200 2100\n"
 # A time zone far from UTC, so that the file's name shows local time.
 ZONE = ("JST-9", timezone(timedelta(hours=9)))
+FILE_LOOKS = 200   # looks for the saved file, 0.1 s apart, a safety net only
 PLACES = {"Desktop": "on the Desktop", "Documents": "in Documents", "Temp": "in the temporary folder"}
 
 
@@ -127,6 +129,24 @@ class DoubleClicked(unittest.TestCase):
                 path = run.folders[saved_in] / files[saved_in][0]
                 self.assertEqual([SAVED, windows_path(path), SEND, "", WAIT], console[-5:])
                 self.check_report_with_pen_test(report_lines(path.read_bytes()), run.dir / "Wintab32.dll")
+
+    def test_without_a_driver_the_file_says_so_and_the_console_waits_all_the_same(self):
+        with ConsoleRun(session, driver=None) as run:
+            desktop = run.folders["Desktop"]
+            # The console is looked at once the program has taken it as its
+            # own: the file is made after.
+            for _ in range(FILE_LOOKS):
+                if files_in(desktop):
+                    break
+                time.sleep(0.1)
+            console = run.wait_console(WAIT)
+            self.assertEqual(1, run.press_enter())
+        saved = files_in(desktop)
+        self.assertEqual(1, len(saved), saved)
+        self.assertEqual([f"no driver: Wintab32 cannot be loaded (tabreport, {BITS}-bit)"],
+                         report_lines((desktop / saved[0]).read_bytes()))
+        self.assertEqual(["No tablet driver answers, so there was no pen test: the report says so.",
+                          SAVED, windows_path(desktop / saved[0]), SEND, "", WAIT], console[-6:])
 
     def test_from_a_command_prompt_with_output_redirected_the_report_is_as_ever(self):
         with ConsoleRun(session, command=("cmd", "/c", "tabreport.exe > report.txt")) as run:
