@@ -87,9 +87,11 @@ static int WriteToFile(const wchar_t *name, uint32_t penSeconds)
 {
     DWORD error;
     FILE *file = CreateOutput(name, CREATE_ALWAYS, &error);
-    int status = file != NULL ? WriteAll(file, penSeconds) : EXIT_NOT_WRITTEN;
-    if (file != NULL)
+    int status = EXIT_NOT_WRITTEN;
+    if (file != NULL) {
+        status = WriteAll(file, penSeconds);
         error = CloseOutput(file, name);
+    }
     if (error == 0)
         return status;
     wchar_t reason[REASON_SIZE];
