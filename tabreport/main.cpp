@@ -15,7 +15,8 @@
 
 static const char usage[] =
     "Usage: tabreport [--help | /?]\n"
-    "       tabreport [--pen [SECONDS]] [-o FILE | --output FILE]\n"
+    "       tabreport --pen [SECONDS]\n"
+    "       tabreport [--pen [SECONDS]] -o FILE | --output FILE\n"
     "Writes everything the Wintab tablet driver (Wintab32) reports as text on\n"
     "standard output. To send a report:  tabreport > report.txt\n"
     "With -o (--output), writes it into FILE instead and prints nothing else;\n"
