@@ -19,6 +19,8 @@
 // one with a report's name in it.
 #define FOLDER_SIZE (MAX_PATH + 1)
 #define SAVED_PATH_SIZE (FOLDER_SIZE + REPORT_NAME_SIZE)
+// The most rows a console keeps.
+#define CONSOLE_ROWS 32766
 
 static const wchar_t *const placeNames[PLACES] = {
     L"on the Desktop", L"in Documents", L"in the temporary folder",
@@ -105,16 +107,29 @@ static FILE *CreateSavedReport(wchar_t *path)
     return NULL;
 }
 
-// The system's reason for an error, and the line's end.
+// Makes the console keep the rows of a whole report written into it, so
+// that all of it can be selected and copied.
+static void KeepAllRows(void)
+{
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(output, &info) && info.dwSize.Y < CONSOLE_ROWS) {
+        COORD size = {info.dwSize.X, CONSOLE_ROWS};
+        SetConsoleScreenBufferSize(output, size);
+    }
+}
+
+// The system's reason for an error, on a line of its own.
 static void SayReason(DWORD error)
 {
     wchar_t reason[REASON_SIZE];
     ErrorText(error, reason, REASON_SIZE);
+    Say(L"  ");
     Say(reason);
     Say(L"\r\n");
 }
 
-// "Not saved on the Desktop (its folder): the reason".
+// "Not saved on the Desktop (its folder):", and the reason.
 static void SayNotSaved(int place)
 {
     Say(L"Not saved ");
@@ -124,7 +139,7 @@ static void SayNotSaved(int place)
         Say(notSavedFolder[place]);
         Say(L")");
     }
-    Say(L": ");
+    Say(L":\r\n");
     SayReason(notSavedError[place]);
 }
 
@@ -152,6 +167,8 @@ int GuideUser(uint32_t penSeconds, ReportWriter writeReport)
              (int)sizeof(void *) * 8, penSeconds);
     Say(text);
     FILE *file = CreateSavedReport(path);
+    if (file == NULL)
+        KeepAllRows();
     int status = writeReport(file != NULL ? file : stdout, penSeconds);
     DWORD error = file != NULL ? CloseOutput(file, path) : 0;
 
@@ -170,7 +187,7 @@ int GuideUser(uint32_t penSeconds, ReportWriter writeReport)
         status = EXIT_NOT_WRITTEN;
     } else if (error != 0) {
         Say(path);
-        Say(L"\r\ncould not be written whole, so it is deleted: ");
+        Say(L"\r\ncould not be written whole, so it is deleted:\r\n");
         SayReason(error);
         status = EXIT_NOT_WRITTEN;
     } else {

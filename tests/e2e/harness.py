@@ -82,6 +82,7 @@ REPORT_TIME_LIMIT = 120  # seconds for a tabreport.exe run, a safety net only
 PEN_TEST_TITLE = "Pen test - tabreport"
 # The user's folders that tabreport saves a report in, in the order it tries them.
 USER_FOLDERS = ("Desktop", "Documents", "Temp")
+CONSOLE_WIDTH = 80       # columns of a new console window
 KEY_TRIES = 3            # Enter typed into a console before giving up
 KEY_TAKEN_WITHIN = 2     # seconds for the program to end after one Enter
 
@@ -386,8 +387,9 @@ class ConsoleRun:
         return lines
 
     def wait_console(self, text):
-        """Waits until a line of the program's console is exactly `text`;
-        answers the console's lines (wrapped rows joined)."""
+        """Waits until a row of the program's console is exactly `text`;
+        answers the console's rows, trailing spaces cut (a line longer than
+        the console's CONSOLE_WIDTH takes several rows)."""
         status, lines = self.session.probe([f"wait-console tabreport.exe {text}"], "en")
         console = [parse_line(line)[1]["text"] for line in lines if line.startswith("console ")]
         if status != 0:

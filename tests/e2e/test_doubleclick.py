@@ -13,7 +13,7 @@ from contextlib import contextmanager
 from datetime import datetime, timedelta, timezone
 from pathlib import Path
 
-from harness import BITS, ConsoleRun, WineSession, windows_path
+from harness import BITS, CONSOLE_WIDTH, ConsoleRun, WineSession, windows_path
 
 EXPECTED = Path(__file__).resolve().parent / "report-default.txt"
 HEADER = f"Wintab driver report (tabreport, {BITS}-bit)"
@@ -55,6 +55,13 @@ def report_lines(data):
     return lines[:-1]
 
 
+def rows(lines):
+    """The console's rows that show these lines: a longer line than the
+    console is wide goes on in the next row."""
+    return [line[start:start + CONSOLE_WIDTH].rstrip(" ")
+            for line in lines for start in range(0, max(len(line), 1), CONSOLE_WIDTH)]
+
+
 def files_in(folder):
     return sorted(path.name for path in folder.iterdir()) if folder.is_dir() else []
 
@@ -84,7 +91,7 @@ class DoubleClicked(unittest.TestCase):
             # The console says what it does, then the file's full path, what
             # to do with it, and it waits.
             self.assertIn("Writing the report...", console)
-            self.assertEqual([SAVED, windows_path(desktop / saved[0]), SEND, "", WAIT], console[-5:])
+            self.assertEqual(rows([SAVED, windows_path(desktop / saved[0]), SEND, "", WAIT]), console[-5:])
             self.assertFalse(any(line.startswith("Not saved") for line in console), console)
             self.assertIsNone(run.process.poll(), "the program ended without Enter")
             self.assertEqual(0, run.press_enter())
@@ -93,41 +100,48 @@ class DoubleClicked(unittest.TestCase):
         self.assertEqual([], files_in(run.folders["Documents"]) + files_in(run.folders["Temp"]))
 
     def test_where_a_folder_takes_no_file_the_next_one_does_else_the_console_shows_the_report(self):
-        rows = [  # (what, unwritable, missing, folders, the folder that gets the file or None)
-            ("a Desktop outside the code page", (), (), {"Desktop": "Σχέδια デスクトップ"}, "Desktop"),
+        cases = [  # (what, unwritable, missing, folders, the folder that gets the file or None)
+            ("a Desktop outside the code page", (), (), {"Desktop": "Σχέδια デスク"}, "Desktop"),
             ("the Desktop a file", ("Desktop",), (), {}, "Documents"),
             ("the Desktop a file, no Documents folder", ("Desktop",), ("Documents",), {}, "Temp"),
             ("nothing writable", ("Desktop", "Temp"), ("Documents",), {}, None),
         ]
-        for what, unwritable, missing, folders, saved_in in rows:
+        for what, unwritable, missing, folders, saved_in in cases:
             with self.subTest(what):
                 with double_click(unwritable=unwritable, missing=missing, folders=folders) as (run, console):
                     status = run.press_enter()
-                # One line for each place tried in vain, with the system's
-                # reason; the folder as the system names it (the temporary
-                # one with a backslash at its end), where it names one.
+                # For each place tried in vain a line, with its folder as the
+                # system names it (the temporary one with a backslash at its
+                # end) where it names one, and the system's reason under it.
                 tried = list(PLACES)[:list(PLACES).index(saved_in) if saved_in else 3]
-                not_saved = [line for line in console if line.startswith("Not saved")]
+                not_saved = [number for number, row in enumerate(console) if row.startswith("Not saved")]
                 self.assertEqual(len(tried), len(not_saved), console)
-                for kind, line in zip(tried, not_saved):
+                for kind, number in zip(tried, not_saved):
                     named = windows_path(run.folders[kind]) + ("\\" if kind == "Temp" else "")
                     folder = "" if kind in missing else f" ({named})"
-                    self.assertRegex(line, "^" + re.escape(f"Not saved {PLACES[kind]}{folder}: ") + r"\S")
+                    self.assertEqual(f"Not saved {PLACES[kind]}{folder}:", console[number])
+                    self.assertRegex(console[number + 1], r"^  \S")
                 files = {kind: files_in(path) for kind, path in run.folders.items()}
                 if saved_in is None:
                     self.assertEqual(3, status)
                     self.assertEqual({kind: [] for kind in PLACES}, files)
-                    # The report is in the console instead, the pen test at its end.
-                    self.assertIn("pen test findings", console)
-                    self.assertEqual(["No file could be written, so the report is above in this window instead:",
-                                      "select it, copy it and send it to whoever asked you for it.", "", WAIT],
-                                     console[-4:])
+                    # The whole report is in the console instead, kept there
+                    # to be copied, the pen test at its end; then the reasons
+                    # and what to do.
+                    report = [HEADER, f"library: {windows_path(run.dir / 'Wintab32.dll')}",
+                              *EXPECTED.read_text(encoding="ascii").splitlines(), "", "pen test"]
+                    start = console.index(HEADER)
+                    self.assertEqual(rows(report), console[start:start + len(rows(report))])
+                    self.assertIn("  packets read     5", console[start:not_saved[0]])
+                    self.assertEqual(rows(["No file could be written, so the report is above in this window instead:",
+                                           "select it, copy it and send it to whoever asked you for it.", "",
+                                           WAIT]), console[-4:])
                     continue
                 self.assertEqual(0, status)
                 self.assertEqual(1, len(files[saved_in]), files)
                 self.assertEqual([], [name for kind, names in files.items() if kind != saved_in for name in names])
                 path = run.folders[saved_in] / files[saved_in][0]
-                self.assertEqual([SAVED, windows_path(path), SEND, "", WAIT], console[-5:])
+                self.assertEqual(rows([SAVED, windows_path(path), SEND, "", WAIT]), console[-5:])
                 self.check_report_with_pen_test(report_lines(path.read_bytes()), run.dir / "Wintab32.dll")
 
     def test_without_a_driver_the_file_says_so_and_the_console_waits_all_the_same(self):
@@ -145,8 +159,8 @@ class DoubleClicked(unittest.TestCase):
         self.assertEqual(1, len(saved), saved)
         self.assertEqual([f"no driver: Wintab32 cannot be loaded (tabreport, {BITS}-bit)"],
                          report_lines((desktop / saved[0]).read_bytes()))
-        self.assertEqual(["No tablet driver answers, so there was no pen test: the report says so.",
-                          SAVED, windows_path(desktop / saved[0]), SEND, "", WAIT], console[-6:])
+        self.assertEqual(rows(["No tablet driver answers, so there was no pen test: the report says so.",
+                               SAVED, windows_path(desktop / saved[0]), SEND, "", WAIT]), console[-6:])
 
     def test_from_a_command_prompt_with_output_redirected_the_report_is_as_ever(self):
         with ConsoleRun(session, command=("cmd", "/c", "tabreport.exe > report.txt")) as run:

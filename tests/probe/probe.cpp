@@ -48,10 +48,10 @@
 //   sleep MS           waits, watching for message boxes
 //   wait-console EXE TEXT  attaches to the console of the running program
 //                      EXE (its file name, say tabreport.exe), waits until
-//                      one of its lines is exactly TEXT and the console is
-//                      still, and prints each line written: `console "..."`
-//                      (a row filled to the last column goes on in the next,
-//                      as the console wrapped it). While attached, the
+//                      one of its rows is exactly TEXT and the console is
+//                      still, and prints each row written, trailing spaces
+//                      cut: `console "..."` (a line longer than the console
+//                      is wide takes several rows). While attached, the
 //                      program counts two processes on its console: attach
 //                      only once it has looked (GetConsoleProcessList).
 // The actions (key, click, close-box, command, post) return once the dialog's
@@ -419,30 +419,26 @@ static DWORD ProcessNamed(const wchar_t *name)
     return found;
 }
 
-// The lines of a console screen buffer up to the cursor (its row only when
-// something is written there), without trailing spaces; a row filled to its
-// last column goes on in the next.
-static std::vector<std::wstring> ConsoleLines(HANDLE screen)
+// The rows of a console screen buffer up to the cursor (its row only when
+// something is written there), without trailing spaces. A line longer than
+// the console is wide takes several rows.
+static std::vector<std::wstring> ConsoleRows(HANDLE screen)
 {
-    std::vector<std::wstring> lines;
+    std::vector<std::wstring> rows;
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(screen, &info))
-        return lines;
+        return rows;
     SHORT last = info.dwCursorPosition.X > 0 ? info.dwCursorPosition.Y : info.dwCursorPosition.Y - 1;
-    std::vector<wchar_t> row(info.dwSize.X);
-    std::wstring line;
+    std::vector<wchar_t> cells(info.dwSize.X);
     for (SHORT y = 0; y <= last; y++) {
         COORD at = {0, y};
         DWORD read = 0;
-        ReadConsoleOutputCharacterW(screen, row.data(), info.dwSize.X, at, &read);
-        line.append(row.data(), read);
-        if (read == (DWORD)info.dwSize.X && read > 0 && row[read - 1] != L' ' && y < last)
-            continue;
-        line.erase(line.find_last_not_of(L' ') + 1);
-        lines.push_back(line);
-        line.clear();
+        ReadConsoleOutputCharacterW(screen, cells.data(), info.dwSize.X, at, &read);
+        std::wstring row(cells.data(), read);
+        row.erase(row.find_last_not_of(L' ') + 1);
+        rows.push_back(row);
     }
-    return lines;
+    return rows;
 }
 
 static void WaitConsole(const wchar_t *program, const wchar_t *text)
@@ -459,23 +455,23 @@ static void WaitConsole(const wchar_t *program, const wchar_t *text)
         Fail(1, Format(L"timeout wait-console: no console of %ls", program));
     HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
                                 OPEN_EXISTING, 0, NULL);
-    // The lines are read row by row: they count once two reads agree, so
+    // The rows are read one by one: they count once two reads agree, so
     // that none is read while the console scrolls.
-    std::vector<std::wstring> lines, before;
+    std::vector<std::wstring> rows, before;
     bool found = WaitFor(waitLimitMs, [&] {
-        before.swap(lines);
-        lines = ConsoleLines(screen);
-        for (const std::wstring &line : lines) {
-            if (line == text)
-                return lines == before;
+        before.swap(rows);
+        rows = ConsoleRows(screen);
+        for (const std::wstring &row : rows) {
+            if (row == text)
+                return rows == before;
         }
         return false;
     });
     CloseHandle(screen);
     FreeConsole();
     SetStdHandle(STD_OUTPUT_HANDLE, output);
-    for (const std::wstring &line : lines)
-        WriteLine(L"console " + Quote(line));
+    for (const std::wstring &row : rows)
+        WriteLine(L"console " + Quote(row));
     if (!found)
         Fail(1, L"timeout wait-console " + Quote(text));
 }
