@@ -3,15 +3,15 @@
 
 #include <stdio.h>
 
-bool ParsePenSeconds(const char *text, uint32_t *seconds)
+bool ParsePenSeconds(const wchar_t *text, uint32_t *seconds)
 {
     uint32_t value = 0;
-    if (*text == '\0')
+    if (*text == L'\0')
         return false;
-    for (; *text != '\0'; text++) {
-        if (*text < '0' || *text > '9')
+    for (; *text != L'\0'; text++) {
+        if (*text < L'0' || *text > L'9')
             return false;
-        value = value * 10 + (uint32_t)(*text - '0');
+        value = value * 10 + (uint32_t)(*text - L'0');
         if (value > PEN_SECONDS_MOST)
             return false;
     }

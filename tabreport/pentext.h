@@ -14,7 +14,7 @@
 
 // The test's length from its argument: a decimal number from 1 to
 // PEN_SECONDS_MOST, digits only; false for anything else.
-bool ParsePenSeconds(const char *text, uint32_t *seconds);
+bool ParsePenSeconds(const wchar_t *text, uint32_t *seconds);
 
 // "12 s left": whole seconds, rounded up.
 void FormatSecondsLeft(uint32_t msLeft, char *text, size_t size);

@@ -30,6 +30,7 @@ add_e2e_test(pen test_pen.py)
 add_e2e_test(report test_report.py)
 add_e2e_test(pentest test_pentest.py)
 add_e2e_test(placement test_placement.py)
+add_e2e_test(doubleclick test_doubleclick.py)
 # Against Wine's own driver, on Xorg with the xtablet stylus and eraser.
 add_e2e_test(wine_dialog test_wine_dialog.py)
 add_e2e_test(wine_report test_wine_report.py)

@@ -11,6 +11,14 @@ program, the driver variant, the scenario file and the driver's log.
                     probe=["wait-dialog", "dump", "click 1", "wait-gone"])
     r.text(1000), r.boxes, r.controls, r.log, r.calls("WTInfoA"), r.exit_code
 
+tabreport.exe as a double-click starts it, with a console of its own (see
+ConsoleRun):
+
+    with ConsoleRun(session, scenario="...", unwritable=("Desktop",)) as run:
+        run.probe_pen(["wait-dialog", "key escape", "wait-gone"])
+        lines = run.wait_console("Press Enter to close this window.")
+        run.press_enter()    # answers the exit status
+
 For pen tests the program keeps running between probe steps:
 
     with session.start(scenario="waitfile go\\npen 10 20") as app:
@@ -36,7 +44,9 @@ of probe.exe ("--keep-boxes", "--timeout MS") go first in the list.
 import fcntl
 import os
 import re
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -75,6 +85,11 @@ PEN_TEST_CANVAS = 110    # the control of the pen test window that draws the str
 # 9501 counts from 0, onto the whole screen (simtab/README.md).
 SIMTAB_TABLET = (15201, 9501)
 SIMTAB_SCREEN_AREA = (0, 0, 1024, 768)
+# The user's folders that tabreport saves a report in, in the order it tries them.
+USER_FOLDERS = ("Desktop", "Documents", "Temp")
+CONSOLE_WIDTH = 80       # columns of a new console window
+KEY_TRIES = 3            # Enter typed into a console before giving up
+KEY_TAKEN_WITHIN = 2     # seconds for the program to end after one Enter
 
 _TOKEN = re.compile(r'([\w-]+)=("(?:[^"\\]|\\.)*"|\S+)|("(?:[^"\\]|\\.)*")|(\S+)')
 _ESCAPE = re.compile(r'\\(x[0-9A-Fa-f]{2}|.)')
@@ -419,6 +434,87 @@ class PenRun:
         return self.lines[start:]
 
 
+class ConsoleRun:
+    """One run of tabreport.exe (by default) as a double-click starts it:
+    `wine start /wait`, which gives it a console window of its own. Its run
+    folder (made as WineSession.prepare makes it) holds a Desktop, Documents
+    and Temp folder of its own, which the prefix is pointed at (so nothing is
+    written into the real home folder): `folders` names them otherwise
+    ({"Desktop": "Σχέδια"}), `unwritable` ones are files instead of folders,
+    `missing` ones do not exist. `command`: another program line to start
+    (say, cmd /c with a redirection); `env`: more environment variables.
+    Standard output and error go to the folder's output.txt. Leaving the
+    `with` block ends a tabreport.exe still running, so that the next run's
+    console is the only one."""
+
+    def __init__(self, session, scenario="", driver="standard", command=("tabreport.exe",), folders=None,
+                 unwritable=(), missing=(), env=None):
+        self.session = session
+        self.dir, run_env = session.prepare(scenario, driver)
+        shutil.copy(WIN_DIR / "tabreport.exe", self.dir)
+        self.folders = {kind: self.dir / (folders or {}).get(kind, kind) for kind in USER_FOLDERS}
+        for kind, path in self.folders.items():
+            if kind in unwritable:
+                path.write_bytes(b"")
+            elif kind not in missing:
+                path.mkdir()
+        session.point_user_folders(*(windows_path(self.folders[kind]) for kind in USER_FOLDERS))
+        run_env.update(env or {})
+        self.process = session.spawn([WINE, "start", "/wait", *command], run_env, self.dir)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, error_type, error, traceback):
+        if self.process.poll() is None:
+            subprocess.run([WINE, "taskkill", "/f", "/im", "tabreport.exe"], env=self.session.env("en"),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.process.wait(timeout=END_TIME_LIMIT)
+        return False
+
+    def probe_pen(self, commands):
+        """Runs probe.exe on the pen test window; a probe that fails fails
+        the test."""
+        status, lines = self.session.probe([f"--window {PEN_TEST_TITLE}", *commands], "en")
+        if status != 0:
+            raise AssertionError(f"probe {commands} failed with status {status}: {lines}\n" + self.output())
+        return lines
+
+    def wait_console(self, text):
+        """Waits until a row of the program's console is exactly `text`;
+        answers the console's rows, trailing spaces cut (a line longer than
+        the console's CONSOLE_WIDTH takes several rows)."""
+        status, lines = self.session.probe([f"wait-console tabreport.exe {text}"], "en")
+        console = [parse_line(line)[1]["text"] for line in lines if line.startswith("console ")]
+        if status != 0:
+            raise AssertionError(f"no console line {text!r} (status {status}): {lines}\n" + self.output())
+        return console
+
+    def press_enter(self):
+        """Types Enter into the console window with the X keyboard, as a
+        user does, again when the program has not ended after it (a key
+        typed just after another window closed can be lost); answers the
+        exit status."""
+        env = dict(os.environ, DISPLAY=self.session.display)
+        for _ in range(KEY_TRIES):
+            found = subprocess.run(["xdotool", "search", "--name", r"\\tabreport\.exe$"], env=env,
+                                   capture_output=True, text=True).stdout.split()
+            for command in (["windowfocus", *found[:1]], ["key", "Return"]):
+                subprocess.run(["xdotool", *command], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                return self.process.wait(timeout=KEY_TAKEN_WITHIN)
+            except subprocess.TimeoutExpired:
+                pass
+        raise AssertionError(f"the program still runs after Enter was typed {KEY_TRIES} times\n" + self.output())
+
+    def end(self):
+        """Waits for a program that ends by itself; answers the exit status."""
+        return self.process.wait(timeout=REPORT_TIME_LIMIT)
+
+    def output(self):
+        return "output:\n" + (self.dir / "output.txt").read_text(errors="replace")
+
+
 class WineSession:
     """A private X server and Wine prefix for the runs of one test module.
 
@@ -532,7 +628,7 @@ class WineSession:
         output lines."""
         args = []
         for command in commands:
-            if command.startswith("wait-text "):
+            if command.startswith(("wait-text ", "wait-console ")):
                 args += command.split(" ", 2)
             elif command.startswith("--window "):
                 args += command.split(" ", 1)
@@ -587,8 +683,23 @@ class WineSession:
         env.update(SIMTAB_SCENARIO=windows_path(scenario_file), SIMTAB_LOG=windows_path(folder / "simtab.log"))
         return folder, env
 
+    def point_user_folders(self, desktop, documents, temp):
+        """Points the prefix's Desktop, Documents and temporary folder (TEMP
+        and TMP) at these Windows paths, for the programs started after."""
+        def value(path):
+            return '"' + path.replace("\\", "\\\\") + '"'
+        text = ("Windows Registry Editor Version 5.00\n\n"
+                "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders]\n"
+                f'"Desktop"={value(desktop)}\n"Personal"={value(documents)}\n\n'
+                f'[HKEY_CURRENT_USER\\Environment]\n"TEMP"={value(temp)}\n"TMP"={value(temp)}\n')
+        with tempfile.NamedTemporaryFile(dir=self.dir, suffix=".reg", delete=False) as file:
+            file.write(text.encode("utf-16"))
+        subprocess.run([WINE, "reg", "import", windows_path(file.name)], env=self.env("en"), check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.unlink(file.name)
+
     def start_report(self, args=(), scenario="", driver="standard", stdout=None, screen=None, environment=None,
-                     ready=None):
+                     ready=None, file_size_limit=None):
         """Starts tabreport.exe with these arguments in a new run folder (as
         prepare makes it); answers the folder and the process, which the
         session ends at the latest on exit. Standard output goes to the
@@ -601,7 +712,9 @@ class WineSession:
         the process is then explorer's, whose exit status is always 0.
         environment: more environment variables (WINEPATH puts folders
         before the others of PATH). ready: called with the folder before the
-        program starts, to change what lies in it."""
+        program starts, to change what lies in it. file_size_limit: the most
+        bytes the program may write into a file (RLIMIT_FSIZE); a write
+        beyond fails, as on a full disk."""
         folder, env = self.prepare(scenario, driver)
         shutil.copy(WIN_DIR / "tabreport.exe", folder)
         env.update(environment or {})
@@ -610,9 +723,14 @@ class WineSession:
         command = [WINE, "tabreport.exe", *args]
         if screen is not None:
             command[1:1] = ["explorer", f"/desktop={folder.name},{screen[0]}x{screen[1]}"]
+
+        def limit_file_size():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
         with open(stdout or folder / "stdout.txt", "wb") as out, open(folder / "stderr.txt", "wb") as err:
             process = subprocess.Popen(command, cwd=folder, env=env,
-                                       stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+                                       stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                       preexec_fn=limit_file_size if file_size_limit else None)
         self.processes.append(process)
         return folder, process
 

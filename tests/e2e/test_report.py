@@ -1,6 +1,7 @@
 """tabreport.exe under Wine with the simulated driver: the whole report of
 the default tablet against a reviewed file, a table of driver faults, no
-driver, usage, and output that cannot be written."""
+driver, usage, output that cannot be written, and the report written into a
+file by -o."""
 
 import re
 import unittest
@@ -56,11 +57,11 @@ class Run:
         return [line for line in self.lines[2:] if line and not line.startswith(" ")]
 
 
-def run_report(scenario="", driver="standard", args=(), stdout_path=None):
+def run_report(scenario="", driver="standard", args=(), stdout_path=None, file_size_limit=None):
     """Runs tabreport.exe in a new run folder with the simulated driver (or
     none); standard output and error go to files of the folder, or standard
     output to stdout_path."""
-    folder, process = session.start_report(args, scenario, driver, stdout_path)
+    folder, process = session.start_report(args, scenario, driver, stdout_path, file_size_limit)
     exit_code = process.wait(timeout=REPORT_TIME_LIMIT)
     if stdout_path is not None:
         (folder / "stdout.txt").write_bytes(b"")
@@ -205,6 +206,8 @@ class Usage(unittest.TestCase):
             (["-h"], 2, False),
             (["--HELP"], 2, False),
             (["--help", "x"], 2, False),
+            (["-o"], 2, False),
+            (["--pen", "--output"], 2, False),
         ]
         for args, status, on_stdout in rows:
             with self.subTest(args=args):
@@ -220,6 +223,56 @@ class Usage(unittest.TestCase):
         r = run_report(stdout_path="/dev/full")
         self.assertEqual(3, r.exit_code)
         self.assertEqual(b"tabreport: standard output could not be written\r\n", r.stderr)
+
+
+class OutputFile(unittest.TestCase):
+    def test_a_file_gets_exactly_what_standard_output_would_and_nothing_is_printed(self):
+        # Its name outside the code page: Greek and Japanese.
+        name = "Σχέδια デスク.txt"
+        rows = [  # (what, arguments before -o, scenario, driver, exit status)
+            ("the report", [], "", "standard", 0),
+            ("no driver", [], "", None, 1),
+            ("a pen test the driver opens no context for", ["--pen", "1"], "open fail", "standard", 4),
+        ]
+        for what, args, scenario, driver, status in rows:
+            with self.subTest(what):
+                printed = run_report(scenario, driver, args)
+                written = run_report(scenario, driver, [*args, "-o", name])
+                self.assertEqual((status, status), (printed.exit_code, written.exit_code))
+                self.assertEqual((b"", b""), (written.stdout, written.stderr))
+                # Only the library's path, which names the run's folder, may differ.
+                folder = windows_path(written.dir).encode()
+                self.assertEqual(printed.stdout.replace(windows_path(printed.dir).encode(), folder),
+                                 (written.dir / name).read_bytes())
+
+    def test_with_a_pen_test_the_summary_goes_into_the_file(self):
+        r = run_report("proximity in\npen 1000 2000\npressure 512\n", args=["--pen", "1", "--output", "r.txt"])
+        self.assertEqual((0, b"", b""), (r.exit_code, r.stdout, r.stderr))
+        r.stdout = (r.dir / "r.txt").read_bytes()
+        self.assertEqual(EXPECTED.read_text(encoding="ascii").splitlines(), r.lines[2:r.lines.index("pen test") - 1])
+        self.assertEqual("3", r.field("packets read"))
+
+    def test_a_file_that_cannot_be_written_whole_is_one_line_exit_status_3_and_no_file(self):
+        places = Path(session.dir) / "places"
+        places.mkdir()
+        (places / "folder").mkdir()
+        (places / "older.txt").write_bytes(b"an older report\r\n")
+        rows = [  # (what, the file's name, bytes a file may hold, what is left in the folder)
+            ("a folder", "folder", None, ["folder", "older.txt"]),
+            ("a folder that does not exist", r"missing\report.txt", None, ["folder", "older.txt"]),
+            # The report is about 9 KB: the file takes 4 KB, then the disk is
+            # full. Neither the older report nor the part is left.
+            ("a disk that fills up, over an older report", "older.txt", 4096, ["folder"]),
+        ]
+        for what, name, limit, left in rows:
+            with self.subTest(what):
+                path = windows_path(places) + "\\" + name
+                r = run_report(args=["-o", path], file_size_limit=limit)
+                self.assertEqual((3, b""), (r.exit_code, r.stdout))
+                self.assertRegex(r.stderr.decode("ascii"), "^" + re.escape(f"tabreport: cannot write {path}: ")
+                                 + r"\S[^\r\n]*\r\n$")
+                self.assertEqual(left, sorted(p.name for p in places.iterdir()))
+                self.assertEqual([], list((places / "folder").iterdir()))
 
 
 if __name__ == "__main__":

@@ -29,6 +29,9 @@ VERSION = re.search(r"^project\(tabtest VERSION ([0-9.]+)",
 ZIPS = {bits: f"tabtest-{VERSION}-win{bits}.zip" for bits in (32, 64)}
 SIZE_LIMIT_32 = 24576   # bytes, the 32-bit tabtest.exe
 GUI, CONSOLE = 2, 3     # PE subsystems
+# The libraries each program needs: tabreport names the user's folders with SHELL32.
+LIBRARIES = {"tabtest.exe": ["KERNEL32.DLL", "MSVCRT.DLL", "USER32.DLL"],
+             "tabreport.exe": ["GDI32.DLL", "KERNEL32.DLL", "MSVCRT.DLL", "SHELL32.DLL", "USER32.DLL"]}
 
 
 def copy_sources(target):
@@ -137,12 +140,7 @@ class TheRelease(unittest.TestCase):
                     exe = PortableExecutable(path)
                     self.assertEqual(FORMAT[bits], (exe.machine, exe.magic), program)
                     self.assertEqual(GUI if program == "tabtest.exe" else CONSOLE, exe.subsystem, program)
-                    # tabreport's pen test draws its strokes, and its report
-                    # reads the screen's DPI, with GDI32.
-                    imports = ["KERNEL32.DLL", "MSVCRT.DLL", "USER32.DLL"]
-                    if program == "tabreport.exe":
-                        imports = ["GDI32.DLL"] + imports
-                    self.assertEqual(imports, sorted(exe.imports()), program)
+                    self.assertEqual(LIBRARIES[program], sorted(exe.imports()), program)
                     if program == "tabtest.exe" and bits == 32:
                         self.assertLessEqual(len(exe.data), SIZE_LIMIT_32)
 

@@ -50,6 +50,14 @@
 //   boxes              reports every message box open now (dismissing it
 //                      unless --keep-boxes)
 //   sleep MS           waits, watching for message boxes
+//   wait-console EXE TEXT  attaches to the console of the running program
+//                      EXE (its file name, say tabreport.exe), waits until
+//                      one of its rows is exactly TEXT and the console is
+//                      still, and prints each row written, trailing spaces
+//                      cut: `console "..."` (a line longer than the console
+//                      is wide takes several rows). While attached, the
+//                      program counts two processes on its console: attach
+//                      only once it has looked (GetConsoleProcessList).
 // The actions (key, click, close-box, minimize, restore, command, post)
 // return once the dialog's thread has handled them (or a message box it
 // opened is up), so a dump right after one sees their effect. Numbers may be
@@ -57,6 +65,7 @@
 // the probe exits with 1; a usage error or a missing dialog prints `error
 // ...` and exits with 2.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -400,6 +409,78 @@ static void UseDesktop(const wchar_t *name)
         Fail(2, Format(L"error cannot use desktop %ls", name));
 }
 
+// The id of a running process of the program file `name`; 0 if none.
+static DWORD ProcessNamed(const wchar_t *name)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry;
+    entry.dwSize = sizeof entry;
+    DWORD found = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
+        if (_wcsicmp(entry.szExeFile, name) == 0)
+            found = entry.th32ProcessID;
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+// The rows of a console screen buffer up to the cursor (its row only when
+// something is written there), without trailing spaces. A line longer than
+// the console is wide takes several rows.
+static std::vector<std::wstring> ConsoleRows(HANDLE screen)
+{
+    std::vector<std::wstring> rows;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(screen, &info))
+        return rows;
+    SHORT last = info.dwCursorPosition.X > 0 ? info.dwCursorPosition.Y : info.dwCursorPosition.Y - 1;
+    std::vector<wchar_t> cells(info.dwSize.X);
+    for (SHORT y = 0; y <= last; y++) {
+        COORD at = {0, y};
+        DWORD read = 0;
+        ReadConsoleOutputCharacterW(screen, cells.data(), info.dwSize.X, at, &read);
+        std::wstring row(cells.data(), read);
+        row.erase(row.find_last_not_of(L' ') + 1);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+static void WaitConsole(const wchar_t *program, const wchar_t *text)
+{
+    // Attaching to a console makes its handles the standard ones, and
+    // leaving it closes them: the output is taken back after.
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    bool attached = WaitFor(waitLimitMs, [&] {
+        DWORD process = ProcessNamed(program);
+        FreeConsole();
+        return process != 0 && AttachConsole(process);
+    });
+    if (!attached)
+        Fail(1, Format(L"timeout wait-console: no console of %ls", program));
+    HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                                OPEN_EXISTING, 0, NULL);
+    // The rows are read one by one: they count once two reads agree, so
+    // that none is read while the console scrolls.
+    std::vector<std::wstring> rows, before;
+    bool found = WaitFor(waitLimitMs, [&] {
+        before.swap(rows);
+        rows = ConsoleRows(screen);
+        for (const std::wstring &row : rows) {
+            if (row == text)
+                return rows == before;
+        }
+        return false;
+    });
+    CloseHandle(screen);
+    FreeConsole();
+    SetStdHandle(STD_OUTPUT_HANDLE, output);
+    for (const std::wstring &row : rows)
+        WriteLine(L"console " + Quote(row));
+    if (!found)
+        Fail(1, L"timeout wait-console " + Quote(text));
+}
+
 int wmain(int argc, wchar_t **argv)
 {
     const wchar_t *desktopName = NULL;
@@ -487,6 +568,9 @@ int wmain(int argc, wchar_t **argv)
                 seenBoxes.push_back(box);
                 ReportBox(box);
             }
+        } else if (command == L"wait-console" && left >= 2) {
+            WaitConsole(argv[i + 1], argv[i + 2]);
+            i += 2;
         } else if (command == L"sleep" && left >= 1) {
             WaitFor(Number(argv[++i]), [] { return false; });
         } else {

@@ -3,8 +3,9 @@
 by TABTEST_BITS: tabtest.exe, a Windows GUI program that needs only system
 libraries, whose resources are exactly the two dialogs and the icon; and
 tabreport.exe, a console program that needs only KERNEL32, the C runtime,
-USER32 (its pen test window, the monitors) and GDI32 (the canvas, the screen's
-DPI), whose one resource is its manifest: per-monitor DPI aware."""
+USER32 (its pen test window, the monitors), GDI32 (the canvas, the screen's
+DPI) and SHELL32 (the user's folders), whose one resource is its manifest:
+per-monitor DPI aware."""
 import os
 import struct
 import sys
@@ -205,7 +206,7 @@ class TheReportProgram(unittest.TestCase):
         self.assertEqual(3, exe.subsystem)     # console
         # Newer functions (the DPI of each monitor, the DPI awareness, WOW64)
         # are bound at run time, so that it starts on every Windows.
-        self.assertEqual(["GDI32.DLL", "KERNEL32.DLL", "MSVCRT.DLL", "USER32.DLL"], sorted(exe.imports()))
+        self.assertEqual(["GDI32.DLL", "KERNEL32.DLL", "MSVCRT.DLL", "SHELL32.DLL", "USER32.DLL"], sorted(exe.imports()))
 
     def test_its_manifest_declares_it_per_monitor_dpi_aware(self):
         # It reads monitors and screen areas in true pixels; the process's
