@@ -672,7 +672,8 @@ class WineSession:
         if driver not in DRIVERS + (WINE_DRIVER, None):
             raise ValueError(f"unknown driver {driver!r}")
         if driver in DRIVERS:
-            shutil.copy(WIN_DIR / "simtab" / driver / "Wintab32.dll", folder)
+            # With its time: two runs' reports name the same last write.
+            shutil.copy2(WIN_DIR / "simtab" / driver / "Wintab32.dll", folder)
         scenario_file = folder / "scenario.txt"
         scenario_file.write_bytes(scenario if isinstance(scenario, bytes) else scenario.encode("cp1252"))
 

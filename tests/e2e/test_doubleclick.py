@@ -13,7 +13,8 @@ from contextlib import contextmanager
 from datetime import datetime, timedelta, timezone
 from pathlib import Path
 
-from harness import BITS, CONSOLE_WIDTH, ConsoleRun, WineSession, windows_path
+from harness import (BITS, CONSOLE_WIDTH, REVIEWED_FOLDER, ConsoleRun, WineSession, report_differences,
+                     windows_path)
 
 EXPECTED = Path(__file__).resolve().parent / "report-default.txt"
 HEADER = f"Wintab driver report (tabreport, {BITS}-bit)"
@@ -62,6 +63,18 @@ def rows(lines):
             for line in lines for start in range(0, max(len(line), 1), CONSOLE_WIDTH)]
 
 
+def missing_in_order(wanted, rows):
+    """The wanted rows not found in rows, each looked for after the one
+    before."""
+    missing, at = [], 0
+    for row in wanted:
+        try:
+            at = rows.index(row, at) + 1
+        except ValueError:
+            missing.append(row)
+    return missing
+
+
 def files_in(folder):
     return sorted(path.name for path in folder.iterdir()) if folder.is_dir() else []
 
@@ -70,7 +83,7 @@ class DoubleClicked(unittest.TestCase):
     def check_report_with_pen_test(self, lines, library):
         self.assertEqual([HEADER, f"library: {windows_path(library)}"], lines[:2])
         expected = EXPECTED.read_text(encoding="ascii").splitlines()
-        self.assertEqual(expected, lines[2:2 + len(expected)])
+        self.assertEqual([], report_differences(expected, lines[2:2 + len(expected)], library.parent))
         pen_test = lines[2 + len(expected):]
         self.assertEqual(["", "pen test"], pen_test[:2])
         self.assertRegex(pen_test[2], r"^  recorded         \d+\.\d s, ended early$")
@@ -128,10 +141,13 @@ class DoubleClicked(unittest.TestCase):
                     # The whole report is in the console instead, kept there
                     # to be copied, the pen test at its end; then the reasons
                     # and what to do.
+                    # Lines that name the run's folder or a file's size or
+                    # time are left out: the rest come in order.
                     report = [HEADER, f"library: {windows_path(run.dir / 'Wintab32.dll')}",
-                              *EXPECTED.read_text(encoding="ascii").splitlines(), "", "pen test"]
+                              *(line for line in EXPECTED.read_text(encoding="ascii").splitlines()
+                                if "*" not in line and REVIEWED_FOLDER not in line), "", "pen test"]
                     start = console.index(HEADER)
-                    self.assertEqual(rows(report), console[start:start + len(rows(report))])
+                    self.assertEqual([], missing_in_order(rows(report), console[start:not_saved[0]]))
                     self.assertIn("  packets read     5", console[start:not_saved[0]])
                     self.assertEqual(rows(["No file could be written, so the report is above in this window instead:",
                                            "select it, copy it and send it to whoever asked you for it.", "",
@@ -167,7 +183,7 @@ class DoubleClicked(unittest.TestCase):
             self.assertEqual(0, run.end())
         lines = report_lines((run.dir / "report.txt").read_bytes())
         self.assertEqual(HEADER, lines[0])
-        self.assertEqual(EXPECTED.read_text(encoding="ascii").splitlines(), lines[2:])
+        self.assertEqual([], report_differences(EXPECTED.read_text(encoding="ascii").splitlines(), lines[2:], run.dir))
         self.assertEqual([], [name for path in run.folders.values() for name in files_in(path)])
 
 
