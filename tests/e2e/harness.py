@@ -204,6 +204,17 @@ class Pixels:
         i = 3 * (y * self.width + x)
         return tuple(self.data[i:i + 3])
 
+    def run_down(self, x, y, colour):
+        """How many pixels of `colour` run down column x through (x, y)."""
+        if self.at(x, y) != colour:
+            return 0
+        top = bottom = y
+        while top > 0 and self.at(x, top - 1) == colour:
+            top -= 1
+        while bottom + 1 < self.height and self.at(x, bottom + 1) == colour:
+            bottom += 1
+        return bottom - top + 1
+
 
 def grab(display, area):
     """The pixels of `area` (x, y, w, h on the screen) of X display `display`,

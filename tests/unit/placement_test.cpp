@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "filetext.h"
+#include "standin.h"
 
 #include <limits.h>
 #include <stdint.h>
@@ -22,20 +23,6 @@
 #include <vector>
 
 namespace {
-
-typedef std::vector<unsigned char> Bytes;
-
-std::map<std::pair<uint32_t, uint32_t>, Bytes> answers;
-
-uint32_t Ask(uint32_t category, uint32_t index, void *output)
-{
-    auto found = answers.find({ category, index });
-    if (found == answers.end())
-        return 0;
-    if (output != NULL)
-        memcpy(output, found->second.data(), found->second.size());
-    return (uint32_t)found->second.size();
-}
 
 void Put32(Bytes &bytes, size_t at, uint32_t value)
 {
