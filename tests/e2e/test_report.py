@@ -61,7 +61,7 @@ def run_report(scenario="", driver="standard", args=(), stdout_path=None, file_s
     """Runs tabreport.exe in a new run folder with the simulated driver (or
     none); standard output and error go to files of the folder, or standard
     output to stdout_path."""
-    folder, process = session.start_report(args, scenario, driver, stdout_path, file_size_limit)
+    folder, process = session.start_report(args, scenario, driver, stdout=stdout_path, file_size_limit=file_size_limit)
     exit_code = process.wait(timeout=REPORT_TIME_LIMIT)
     if stdout_path is not None:
         (folder / "stdout.txt").write_bytes(b"")
@@ -249,7 +249,8 @@ class OutputFile(unittest.TestCase):
         r = run_report("proximity in\npen 1000 2000\npressure 512\n", args=["--pen", "1", "--output", "r.txt"])
         self.assertEqual((0, b"", b""), (r.exit_code, r.stdout, r.stderr))
         r.stdout = (r.dir / "r.txt").read_bytes()
-        self.assertEqual(EXPECTED.read_text(encoding="ascii").splitlines(), r.lines[2:r.lines.index("pen test") - 1])
+        self.assertEqual([], report_differences(EXPECTED.read_text(encoding="ascii").splitlines(),
+                                                r.lines[2:r.lines.index("pen test") - 1], r.dir))
         self.assertEqual("3", r.field("packets read"))
 
     def test_a_file_that_cannot_be_written_whole_is_one_line_exit_status_3_and_no_file(self):
