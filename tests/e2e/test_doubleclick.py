@@ -13,7 +13,8 @@ from contextlib import contextmanager
 from datetime import datetime, timedelta, timezone
 from pathlib import Path
 
-from harness import BITS, CONSOLE_WIDTH, ConsoleRun, WineSession, windows_path
+from harness import (BITS, CONSOLE_WIDTH, REVIEWED_FOLDER, ConsoleRun, WineSession, report_differences,
+                     windows_path)
 
 EXPECTED = Path(__file__).resolve().parent / "report-default.txt"
 HEADER = f"Wintab driver report (tabreport, {BITS}-bit)"
@@ -62,6 +63,26 @@ def rows(lines):
             for line in lines for start in range(0, max(len(line), 1), CONSOLE_WIDTH)]
 
 
+def console_lines(expected, console, folder):
+    """The console's rows from the first as the lines of a reviewed report
+    (report_differences' `*` and run folder): a line longer than the console
+    is wide goes on in the rows after it, those before its last filled to the
+    width; which rows a line takes, its reviewed text decides."""
+    lines, at = [], 0
+    for want in expected:
+        for count in range(1, len(want) // CONSOLE_WIDTH + 4):
+            got = "".join(row.ljust(CONSOLE_WIDTH) for row in console[at:at + count - 1])
+            got += console[at + count - 1] if at + count - 1 < len(console) else ""
+            if not report_differences([want], [got], folder):
+                break
+        else:
+            count = len(rows([want]))
+            got = "".join(console[at:at + count])
+        lines.append(got)
+        at += count
+    return lines
+
+
 def files_in(folder):
     return sorted(path.name for path in folder.iterdir()) if folder.is_dir() else []
 
@@ -70,7 +91,7 @@ class DoubleClicked(unittest.TestCase):
     def check_report_with_pen_test(self, lines, library):
         self.assertEqual([HEADER, f"library: {windows_path(library)}"], lines[:2])
         expected = EXPECTED.read_text(encoding="ascii").splitlines()
-        self.assertEqual(expected, lines[2:2 + len(expected)])
+        self.assertEqual([], report_differences(expected, lines[2:2 + len(expected)], library.parent))
         pen_test = lines[2 + len(expected):]
         self.assertEqual(["", "pen test"], pen_test[:2])
         self.assertRegex(pen_test[2], r"^  recorded         \d+\.\d s, ended early$")
@@ -128,10 +149,11 @@ class DoubleClicked(unittest.TestCase):
                     # The whole report is in the console instead, kept there
                     # to be copied, the pen test at its end; then the reasons
                     # and what to do.
-                    report = [HEADER, f"library: {windows_path(run.dir / 'Wintab32.dll')}",
+                    report = [HEADER, f"library: {REVIEWED_FOLDER}\\Wintab32.dll",
                               *EXPECTED.read_text(encoding="ascii").splitlines(), "", "pen test"]
                     start = console.index(HEADER)
-                    self.assertEqual(rows(report), console[start:start + len(rows(report))])
+                    self.assertEqual([], report_differences(report, console_lines(report, console[start:], run.dir),
+                                                            run.dir))
                     self.assertIn("  packets read     5", console[start:not_saved[0]])
                     self.assertEqual(rows(["No file could be written, so the report is above in this window instead:",
                                            "select it, copy it and send it to whoever asked you for it.", "",
@@ -167,7 +189,7 @@ class DoubleClicked(unittest.TestCase):
             self.assertEqual(0, run.end())
         lines = report_lines((run.dir / "report.txt").read_bytes())
         self.assertEqual(HEADER, lines[0])
-        self.assertEqual(EXPECTED.read_text(encoding="ascii").splitlines(), lines[2:])
+        self.assertEqual([], report_differences(EXPECTED.read_text(encoding="ascii").splitlines(), lines[2:], run.dir))
         self.assertEqual([], [name for path in run.folders.values() for name in files_in(path)])
 
 
