@@ -12,6 +12,7 @@
 #include "pentext.h"
 #include "placement.h"
 #include "report.h"
+#include "widetext.h"
 #include "wintab32.h"
 
 static const char usage[] =
@@ -37,12 +38,20 @@ static uint32_t AskWintab(uint32_t category, uint32_t index, void *output)
     return WTInfoA(category, index, output);
 }
 
-// The library's full path, or a note where the system cannot give it whole.
+// Room for a path of MAX_PATH units as report text: at most 12 characters a
+// unit (the three UTF-8 bytes of a character, each written \xHH).
+#define PATH_TEXT_CHARS (MAX_PATH * 12)
+
+// The library's full path, every character outside printable ASCII as the
+// \xHH bytes of its UTF-8 form, as the driver file section writes it; or a
+// note where the system cannot give it whole.
 static const char *LibraryPath(HMODULE library, char *path, DWORD size)
 {
-    DWORD length = GetModuleFileNameA(library, path, size);
-    if (length == 0 || length >= size)
+    WCHAR wide[MAX_PATH];
+    DWORD length = GetModuleFileNameW(library, wide, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
         return "(its path cannot be read)";
+    WideText((const uint16_t *)wide, length, TEXT_PLAIN, path, size);
     return path;
 }
 
@@ -60,7 +69,7 @@ static int Written(int status)
 static int WriteAll(FILE *out, uint32_t penSeconds)
 {
     int bits = (int)sizeof(void *) * 8;
-    char path[MAX_PATH];
+    char path[PATH_TEXT_CHARS];
 
     if (!BindTabletInfo()) {
         HMODULE library = TabletDriverLibrary();

@@ -255,20 +255,30 @@ bool SamePlace(const ContextPlace *a, const ContextPlace *b)
 // further from square.
 #define LARGEST_SHOWN 1e12
 
+// The value's magnitude in units of 1/scale, rounded, at most LARGEST_SHOWN;
+// whether it is below zero where that shows.
+static long long Rounded(double value, long long scale, bool *negative)
+{
+    double magnitude = fabs(value);
+    if (!(magnitude < LARGEST_SHOWN))
+        magnitude = LARGEST_SHOWN;
+    long long units = (long long)floor(magnitude * scale + 0.5);
+    *negative = value < 0 && units != 0;
+    return units;
+}
+
 void FormatHundredths(double value, char *text, uint32_t size)
 {
-    if (!(value < LARGEST_SHOWN))
-        value = LARGEST_SHOWN;
-    long long hundredths = (long long)floor(value * 100 + 0.5);
-    snprintf(text, size, "%lld.%02lld", hundredths / 100, hundredths % 100);
+    bool negative;
+    long long hundredths = Rounded(value, 100, &negative);
+    snprintf(text, size, "%s%lld.%02lld", negative ? "-" : "", hundredths / 100, hundredths % 100);
 }
 
 void FormatTenths(double value, char *text, uint32_t size)
 {
-    if (!(value < LARGEST_SHOWN))
-        value = LARGEST_SHOWN;
-    long long tenths = (long long)floor(value * 10 + 0.5);
-    snprintf(text, size, "%lld.%lld", tenths / 10, tenths % 10);
+    bool negative;
+    long long tenths = Rounded(value, 10, &negative);
+    snprintf(text, size, "%s%lld.%lld", negative ? "-" : "", tenths / 10, tenths % 10);
 }
 
 void FormatShare(uint64_t part, uint64_t whole, char *text, uint32_t size)

@@ -80,10 +80,11 @@ void CoverScreen(const ContextPlace *context, const ScreenLayout *layout, Covera
 // Whether two contexts place the pen alike (areas, mode and device).
 bool SamePlace(const ContextPlace *a, const ContextPlace *b);
 
-// "1.33": a positive value to two decimals.
+// "1.33", "-0.25": a value to two decimals.
 void FormatHundredths(double value, char *text, uint32_t size);
 
-// "152.0": a positive value to one decimal.
+// "152.0", "-159.9": a value to one decimal (an axis may give a size
+// below zero).
 void FormatTenths(double value, char *text, uint32_t size);
 
 // "37%" of `whole`, rounded down; "less than 1%" for a part above 0.

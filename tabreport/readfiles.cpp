@@ -226,9 +226,13 @@ void ReadDriverFiles(HMODULE library, DriverFiles *files)
     FolderText(systemFolder, files->systemFolder, sizeof files->systemFolder);
     FolderText(windowsFolder, files->windowsFolder, sizeof files->windowsFolder);
 
+    // A program in the system or the Windows folder: the loader looks there once.
     Look(files, programFolder, PROGRAM_FOLDER, &loaded);
-    Look(files, systemFolder, SYSTEM_FOLDER, &loaded);
-    Look(files, windowsFolder, WINDOWS_FOLDER, &loaded);
+    if (!SameFolder((const uint16_t *)systemFolder, (const uint16_t *)programFolder))
+        Look(files, systemFolder, SYSTEM_FOLDER, &loaded);
+    if (!SameFolder((const uint16_t *)windowsFolder, (const uint16_t *)programFolder)
+        && !SameFolder((const uint16_t *)windowsFolder, (const uint16_t *)systemFolder))
+        Look(files, windowsFolder, WINDOWS_FOLDER, &loaded);
     length = GetEnvironmentVariableW(L"PATH", pathValue, PATH_UNITS);
     if (length == 0 || length >= PATH_UNITS)
         pathValue[0] = 0;

@@ -63,16 +63,24 @@ def rows(lines):
             for line in lines for start in range(0, max(len(line), 1), CONSOLE_WIDTH)]
 
 
-def missing_in_order(wanted, rows):
-    """The wanted rows not found in rows, each looked for after the one
-    before."""
-    missing, at = [], 0
-    for row in wanted:
-        try:
-            at = rows.index(row, at) + 1
-        except ValueError:
-            missing.append(row)
-    return missing
+def console_lines(expected, console, folder):
+    """The console's rows from the first as the lines of a reviewed report
+    (report_differences' `*` and run folder): a line longer than the console
+    is wide goes on in the rows after it, those before its last filled to the
+    width; which rows a line takes, its reviewed text decides."""
+    lines, at = [], 0
+    for want in expected:
+        for count in range(1, len(want) // CONSOLE_WIDTH + 4):
+            got = "".join(row.ljust(CONSOLE_WIDTH) for row in console[at:at + count - 1])
+            got += console[at + count - 1] if at + count - 1 < len(console) else ""
+            if not report_differences([want], [got], folder):
+                break
+        else:
+            count = len(rows([want]))
+            got = "".join(console[at:at + count])
+        lines.append(got)
+        at += count
+    return lines
 
 
 def files_in(folder):
@@ -141,13 +149,11 @@ class DoubleClicked(unittest.TestCase):
                     # The whole report is in the console instead, kept there
                     # to be copied, the pen test at its end; then the reasons
                     # and what to do.
-                    # Lines that name the run's folder or a file's size or
-                    # time are left out: the rest come in order.
-                    report = [HEADER, f"library: {windows_path(run.dir / 'Wintab32.dll')}",
-                              *(line for line in EXPECTED.read_text(encoding="ascii").splitlines()
-                                if "*" not in line and REVIEWED_FOLDER not in line), "", "pen test"]
+                    report = [HEADER, f"library: {REVIEWED_FOLDER}\\Wintab32.dll",
+                              *EXPECTED.read_text(encoding="ascii").splitlines(), "", "pen test"]
                     start = console.index(HEADER)
-                    self.assertEqual([], missing_in_order(rows(report), console[start:not_saved[0]]))
+                    self.assertEqual([], report_differences(report, console_lines(report, console[start:], run.dir),
+                                                            run.dir))
                     self.assertIn("  packets read     5", console[start:not_saved[0]])
                     self.assertEqual(rows(["No file could be written, so the report is above in this window instead:",
                                            "select it, copy it and send it to whoever asked you for it.", "",

@@ -193,6 +193,47 @@ class DriverFiles(unittest.TestCase):
         ], r.section("Wintab32.dll on the search path"), r.dir))
         self.assertEqual([SHADOW], r.findings()[-1:])
 
+    def test_a_program_folder_whose_name_is_not_ascii_is_named_in_ascii(self):
+        # tabreport and the simulated driver beside it in a folder with a
+        # letter outside ASCII in its name: the library line names the file
+        # that answered as the driver file section does, the letter as the
+        # bytes of its UTF-8 form, and the whole report stays ASCII.
+        folder, env = session.prepare()
+        program = folder / "tools-\u00e9"
+        program.mkdir()
+        shutil.copy(WIN_DIR / "tabreport.exe", program)
+        shutil.move(folder / "Wintab32.dll", program)
+        with open(folder / "stdout.txt", "wb") as out:
+            subprocess.run([WINE, "tools-\u00e9\\tabreport.exe"], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                           stdout=out, stderr=subprocess.DEVNULL, timeout=REPORT_TIME_LIMIT, check=True)
+        report = (folder / "stdout.txt").read_bytes()
+        self.assertEqual(b"", bytes(c for c in report if c > 0x7E), "bytes outside ASCII")
+        driver = windows_path(program).replace("\u00e9", r"\xC3\xA9") + "\\Wintab32.dll"
+        lines = report.decode("ascii").split("\r\n")
+        self.assertEqual(f"library: {driver}", lines[1])
+        self.assertIn(f"  path             {driver}", lines)
+
+    def test_a_program_in_the_windows_folder_finds_the_copy_there_once(self):
+        # tabreport and the simulated driver in the Windows folder: the
+        # loader looks there once, so its copy is found once, and the copy
+        # beside the program comes before the system folder's.
+        windows = session.prefix / "drive_c" / "windows"
+        folder, env = session.prepare()
+        shutil.copy(WIN_DIR / "tabreport.exe", windows)
+        shutil.move(folder / "Wintab32.dll", windows)
+        try:
+            with open(folder / "stdout.txt", "wb") as out:
+                subprocess.run([WINE, "C:\\windows\\tabreport.exe"], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                               stdout=out, stderr=subprocess.DEVNULL, timeout=REPORT_TIME_LIMIT, check=True)
+        finally:
+            (windows / "tabreport.exe").unlink()
+            (windows / "Wintab32.dll").unlink()
+        lines = (folder / "stdout.txt").read_bytes().decode("ascii").split("\r\n")
+        found = [line.split(": ")[0] for line in lines if line.startswith("  found ")]
+        system = lines[lines.index("Wintab32.dll on the search path") + 2][len("  system folder    "):].split(" ")[0]
+        self.assertEqual([r"  found            C:\windows\Wintab32.dll (the one that answered)",
+                          f"  found            {system}\\Wintab32.dll"], found)
+
     def test_a_version_resource_that_lies_is_read_as_far_as_it_goes(self):
         # The version information's first block says it is 65535 bytes long.
         def lie(folder):

@@ -61,7 +61,7 @@ def run_report(scenario="", driver="standard", args=(), stdout_path=None, file_s
     """Runs tabreport.exe in a new run folder with the simulated driver (or
     none); standard output and error go to files of the folder, or standard
     output to stdout_path."""
-    folder, process = session.start_report(args, scenario, driver, stdout_path, file_size_limit=file_size_limit)
+    folder, process = session.start_report(args, scenario, driver, stdout=stdout_path, file_size_limit=file_size_limit)
     exit_code = process.wait(timeout=REPORT_TIME_LIMIT)
     if stdout_path is not None:
         (folder / "stdout.txt").write_bytes(b"")
