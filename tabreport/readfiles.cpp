@@ -109,11 +109,15 @@ static void FolderText(const WCHAR *path, char *text, uint32_t size)
     WideText((const uint16_t *)path, PATH_UNITS, TEXT_PLAIN, text, size);
 }
 
-// The driver's file in the folder, as the loader would find it there.
+// The driver's file in the folder, as the loader would find it there; none
+// for a folder the system did not name, whose bare file name would be looked
+// for in the current folder instead.
 static bool MakeCandidate(const WCHAR *in)
 {
     size_t length = lstrlenW(in);
-    bool separator = length > 0 && in[length - 1] != '\\';
+    if (length == 0)
+        return false;
+    bool separator = in[length - 1] != '\\';
     if (length + separator + lstrlenW(driverName) >= PATH_UNITS)
         return false;
     lstrcpyW(candidate, in);
