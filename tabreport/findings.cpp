@@ -312,7 +312,7 @@ static uint32_t WriteUnitFindings(FILE *out, const Placement *placement)
         static const Field axisField = { "DVC_X", VALUE_AXIS, 1, NULL };
         fprintf(out, "  device %u's axes make the tablet %s x %s mm (X ", context->device, width, height);
         WriteValue(out, &axisField, context->x.bytes, sizeof context->x.bytes);
-        fputs("): the millimetres above cannot be right, and the shapes come from the counts\n", out);
+        fputs("): its sizes in millimetres cannot be right, and the shapes come from the counts\n", out);
         written++;
     }
     return written;

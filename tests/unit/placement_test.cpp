@@ -338,22 +338,22 @@ TEST(Mapping, TheShapeIsTakenInMillimetresWhereTheAxesAreBelievable)
           { "  the default digitizing context and the default system context: a circle drawn comes out 2.00 times "
             "as tall as wide (the tablet area's aspect ratio is 3.20, the screen area's 1.60): " + std::string(PROPORTIONS),
             "  device 0's axes make the tablet 266338.3 x 83230.7 mm (X 0..16000 TU_INCHES resolution "
-            "1.52587890625): the millimetres above cannot be right, and the shapes come from the counts" } },
+            "1.52587890625): its sizes in millimetres cannot be right, and the shapes come from the counts" } },
         { "a tablet smaller than a centimetre", Axis(0, 16000, CENTIMETRES, 40000u << 16),
           Axis(0, 5000, CENTIMETRES, 1000 << 16),
           "  tablet area      16000 x 5000 counts at 0,0, 4.0 x 50.0 mm, aspect ratio 3.20 (of the counts)",
           { "  the default digitizing context and the default system context: a circle drawn comes out 2.00 times "
             "as tall as wide (the tablet area's aspect ratio is 3.20, the screen area's 1.60): " + std::string(PROPORTIONS),
-            "  device 0's axes make the tablet 4.0 x 50.0 mm (X 0..16000 TU_CENTIMETERS resolution 40000): the "
-            "millimetres above cannot be right, and the shapes come from the counts" } },
+            "  device 0's axes make the tablet 4.0 x 50.0 mm (X 0..16000 TU_CENTIMETERS resolution 40000): its "
+            "sizes in millimetres cannot be right, and the shapes come from the counts" } },
         // Its range turned round: a size below zero, written with its sign.
         { "an X axis whose maximum is below its minimum", Axis(16000, 10, CENTIMETRES, 1000 << 16),
           Axis(0, 5000, CENTIMETRES, 500 << 16),
           "  tablet area      16000 x 5000 counts at 0,0, 160.0 x 100.0 mm, aspect ratio 3.20 (of the counts)",
           { "  the default digitizing context and the default system context: a circle drawn comes out 2.00 times "
             "as tall as wide (the tablet area's aspect ratio is 3.20, the screen area's 1.60): " + std::string(PROPORTIONS),
-            "  device 0's axes make the tablet -159.9 x 100.0 mm (X 16000..10 TU_CENTIMETERS resolution 1000): the "
-            "millimetres above cannot be right, and the shapes come from the counts" } },
+            "  device 0's axes make the tablet -159.9 x 100.0 mm (X 16000..10 TU_CENTIMETERS resolution 1000): its "
+            "sizes in millimetres cannot be right, and the shapes come from the counts" } },
         { "no resolution", Axis(0, 16000, INCHES, 0), Axis(0, 5000, INCHES, 0),
           "  tablet area      16000 x 5000 counts at 0,0, aspect ratio 3.20",
           { "  the default digitizing context and the default system context: a circle drawn comes out 2.00 times "
