@@ -94,19 +94,6 @@ static FILE *CreateByTime(const wchar_t *folder, wchar_t *path, DWORD *error)
     return NULL;
 }
 
-// The new file in the first place that takes it; NULL where none does.
-static FILE *CreateSavedReport(wchar_t *path)
-{
-    for (int place = 0; place < PLACES; place++) {
-        DWORD error = PlaceFolder(place, notSavedFolder[place]);
-        FILE *file = error == 0 ? CreateByTime(notSavedFolder[place], path, &error) : NULL;
-        if (file != NULL)
-            return file;
-        notSavedError[place] = error;
-    }
-    return NULL;
-}
-
 // Makes the console keep the rows of a whole report written into it, so
 // that all of it can be selected and copied.
 static void KeepAllRows(void)
@@ -166,11 +153,26 @@ int GuideUser(uint32_t penSeconds, ReportWriter writeReport)
              L"Writing the report...\r\n",
              (int)sizeof(void *) * 8, penSeconds);
     Say(text);
-    FILE *file = CreateSavedReport(path);
-    if (file == NULL)
+    // The first place whose new file takes the report whole. Where a file is
+    // made but cannot be written whole (a full disk), it is deleted and the
+    // report written again in the next place, its pen test as recorded.
+    int status = EXIT_REPORTED;
+    bool saved = false;
+    for (int place = 0; place < PLACES && !saved; place++) {
+        DWORD error = PlaceFolder(place, notSavedFolder[place]);
+        FILE *file = error == 0 ? CreateByTime(notSavedFolder[place], path, &error) : NULL;
+        if (file != NULL) {
+            status = writeReport(file, penSeconds);
+            error = CloseOutput(file, path);
+        }
+        saved = file != NULL && error == 0;
+        if (!saved)
+            notSavedError[place] = error;
+    }
+    if (!saved) {
         KeepAllRows();
-    int status = writeReport(file != NULL ? file : stdout, penSeconds);
-    DWORD error = file != NULL ? CloseOutput(file, path) : 0;
+        status = writeReport(stdout, penSeconds);
+    }
 
     Say(L"\r\n");
     for (int place = 0; place < PLACES; place++) {
@@ -181,14 +183,9 @@ int GuideUser(uint32_t penSeconds, ReportWriter writeReport)
         Say(L"No tablet driver answers, so there was no pen test: the report says so.\r\n");
     else if (status == EXIT_NO_CONTEXT)
         Say(L"The pen test could not start: the report says why.\r\n");
-    if (file == NULL) {
+    if (!saved) {
         Say(L"No file could be written, so the report is above in this window instead:\r\n"
             L"select it, copy it and send it to whoever asked you for it.\r\n");
-        status = EXIT_NOT_WRITTEN;
-    } else if (error != 0) {
-        Say(path);
-        Say(L"\r\ncould not be written whole, so it is deleted:\r\n");
-        SayReason(error);
         status = EXIT_NOT_WRITTEN;
     } else {
         Say(L"The report is saved as\r\n");

@@ -16,8 +16,8 @@ bool HasOwnConsole(void);
 
 // Says on the console what it does, writes the report with a pen test of
 // penSeconds into a new file on the Desktop (else in Documents, else in the
-// temporary folder; where none takes it, on the console), says where and
-// waits for Enter. Answers the exit status: EXIT_NOT_WRITTEN when no file
+// temporary folder; where none takes it whole, on the console), says where
+// and waits for Enter. The pen test runs once, whatever is written again. Answers the exit status: EXIT_NOT_WRITTEN when no file
 // holds the report.
 int GuideUser(uint32_t penSeconds, ReportWriter writeReport);
 

@@ -459,7 +459,7 @@ class ConsoleRun:
     console is the only one."""
 
     def __init__(self, session, scenario="", driver="standard", command=("tabreport.exe",), folders=None,
-                 unwritable=(), missing=(), env=None):
+                 unwritable=(), missing=(), env=None, file_size_limit=None):
         self.session = session
         self.dir, run_env = session.prepare(scenario, driver)
         shutil.copy(WIN_DIR / "tabreport.exe", self.dir)
@@ -471,7 +471,8 @@ class ConsoleRun:
                 path.mkdir()
         session.point_user_folders(*(windows_path(self.folders[kind]) for kind in USER_FOLDERS))
         run_env.update(env or {})
-        self.process = session.spawn([WINE, "start", "/wait", *command], run_env, self.dir)
+        self.process = session.spawn([WINE, "start", "/wait", *command], run_env, self.dir,
+                                     preexec_fn=_file_size_limit(file_size_limit))
 
     def __enter__(self):
         return self
@@ -736,13 +737,10 @@ class WineSession:
         if screen is not None:
             command[1:1] = ["explorer", f"/desktop={folder.name},{screen[0]}x{screen[1]}"]
 
-        def limit_file_size():
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
         with open(stdout or folder / "stdout.txt", "wb") as out, open(folder / "stderr.txt", "wb") as err:
             process = subprocess.Popen(command, cwd=folder, env=env,
                                        stdin=subprocess.DEVNULL, stdout=out, stderr=err,
-                                       preexec_fn=limit_file_size if file_size_limit else None)
+                                       preexec_fn=_file_size_limit(file_size_limit))
         self.processes.append(process)
         return folder, process
 
@@ -752,6 +750,19 @@ class WineSession:
         with self.start(**options) as app:
             app.probe(probe)
         return app
+
+
+def _file_size_limit(size):
+    """A preexec_fn that lets the process write at most `size` bytes into a
+    file (RLIMIT_FSIZE, SIGXFSZ ignored): a write beyond fails, as on a full
+    disk. None for no limit."""
+    if size is None:
+        return None
+
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return limit
 
 
 def _without_virtual_desktop(prefix):

@@ -121,15 +121,19 @@ class DoubleClicked(unittest.TestCase):
         self.assertEqual([], files_in(run.folders["Documents"]) + files_in(run.folders["Temp"]))
 
     def test_where_a_folder_takes_no_file_the_next_one_does_else_the_console_shows_the_report(self):
-        cases = [  # (what, unwritable, missing, folders, the folder that gets the file or None)
-            ("a Desktop outside the code page", (), (), {"Desktop": "Σχέδια デスク"}, "Desktop"),
-            ("the Desktop a file", ("Desktop",), (), {}, "Documents"),
-            ("the Desktop a file, no Documents folder", ("Desktop",), ("Documents",), {}, "Temp"),
-            ("nothing writable", ("Desktop", "Temp"), ("Documents",), {}, None),
+        cases = [  # (what, unwritable, missing, folders, bytes a file may hold, the folder that gets the file or None)
+            ("a Desktop outside the code page", (), (), {"Desktop": "Σχέδια デスク"}, None, "Desktop"),
+            ("the Desktop a file", ("Desktop",), (), {}, None, "Documents"),
+            ("the Desktop a file, no Documents folder", ("Desktop",), ("Documents",), {}, None, "Temp"),
+            ("nothing writable", ("Desktop", "Temp"), ("Documents",), {}, None, None),
+            # Each file is made, then the disk is full: each is deleted, and
+            # the report with its pen test is not lost but shown.
+            ("a full disk", (), (), {}, 4096, None),
         ]
-        for what, unwritable, missing, folders, saved_in in cases:
+        for what, unwritable, missing, folders, limit, saved_in in cases:
             with self.subTest(what):
-                with double_click(unwritable=unwritable, missing=missing, folders=folders) as (run, console):
+                with double_click(unwritable=unwritable, missing=missing, folders=folders,
+                                  file_size_limit=limit) as (run, console):
                     status = run.press_enter()
                 # For each place tried in vain a line, with its folder as the
                 # system names it (the temporary one with a backslash at its
