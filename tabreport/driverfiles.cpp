@@ -3,10 +3,7 @@
 
 #include <string.h>
 
-static void WriteLabel(FILE *out, const char *label)
-{
-    fprintf(out, "  %-16s ", label);
-}
+#include "report.h"
 
 static bool IsBlank(uint16_t unit)
 {

@@ -292,11 +292,6 @@ void FormatShare(uint64_t part, uint64_t whole, char *text, uint32_t size)
         snprintf(text, size, "%llu%%", (unsigned long long)percent);
 }
 
-static void WriteLabel(FILE *out, const char *label)
-{
-    fprintf(out, "  %-16s ", label);
-}
-
 static void WriteTabletArea(FILE *out, const ContextPlace *context, const Shape *shape)
 {
     char aspect[32], width[32], height[32];

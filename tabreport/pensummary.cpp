@@ -227,11 +227,6 @@ uint32_t RecordPacketsGet(PenRecord *record, const unsigned char *bytes, uint32_
     return written;
 }
 
-static void WriteLabel(FILE *out, const char *label)
-{
-    fprintf(out, "  %-16s ", label);
-}
-
 static const char *Plural(uint64_t count)
 {
     return count == 1 ? "" : "s";

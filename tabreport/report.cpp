@@ -44,7 +44,7 @@ static uint32_t WriteAnswer(FILE *out, AskDriver ask, uint32_t category, uint32_
     return size;
 }
 
-static void WriteLabel(FILE *out, const char *label)
+void WriteLabel(FILE *out, const char *label)
 {
     fprintf(out, "  %-16s ", label);
 }

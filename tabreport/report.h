@@ -24,6 +24,10 @@ extern unsigned char driverAnswer[ANSWER_LIMIT];
 // `out` (nothing when `out` is null).
 uint32_t FetchAnswer(FILE *out, AskDriver ask, uint32_t category, uint32_t index);
 
+// The label of a field line, "  label            ", as every section of the
+// report writes it.
+void WriteLabel(FILE *out, const char *label);
+
 // Writes every category and index the driver answers: the interface, the
 // status, the default contexts, each device, cursor and extension, and each
 // device's default contexts, as many as the interface says, at most 100 of a

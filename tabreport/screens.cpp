@@ -1,10 +1,7 @@
 // The "screens" sections: the desktop, then each monitor.
 #include "screens.h"
 
-static void WriteLabel(FILE *out, const char *label)
-{
-    fprintf(out, "  %-16s ", label);
-}
+#include "report.h"
 
 int64_t RectWidth(const ScreenRect *rect)
 {
