@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "fields.h"
-#include "pendevice.h"
 
 static const char onScreenNote[] =
     "Drawn where the driver's system context puts the pen on the screen: "
@@ -25,14 +24,11 @@ static HPEN linePen, firstPen;
 static uint32_t linePenColour, linePenWidth;
 static RECT changed;                // what was drawn since ShowDrawing, in canvas pixels
 
-static AskDriver askDriver;
 static CanvasMapping mapping;
 static bool onScreen;               // placed on the screen, else over the canvas
 static CanvasPoint origin;          // the canvas's top left pixel, where placed
 static StrokePen strokePen;
 static StrokeState stroke;
-static bool tipRead;
-static uint32_t tipCursor, tipButton;
 
 bool StartCanvas(HWND canvas, HWND note)
 {
@@ -61,7 +57,6 @@ bool StartCanvas(HWND canvas, HWND note)
 
 void MapCanvas(const LOGCONTEXTA *opened, const StrokePen *pen, AskDriver ask)
 {
-    askDriver = ask;
     strokePen = *pen;
     AxisMapping packetX = { opened->lcInOrgX, opened->lcInExtX, opened->lcOutOrgX, opened->lcOutExtX };
     AxisMapping packetY = { opened->lcInOrgY, opened->lcInExtY, opened->lcOutOrgY, opened->lcOutExtY };
@@ -125,15 +120,10 @@ static void AddChange(CanvasPoint from, CanvasPoint to, uint32_t reach)
     UnionRect(&changed, &changed, &line);
 }
 
-void DrawPacket(const Packet *packet)
+void DrawPacket(const Packet *packet, uint32_t tipButton)
 {
     if (drawing == NULL)
         return;
-    if (!tipRead || packet->cursor != tipCursor) {
-        tipButton = ReadTipButton(askDriver, packet->cursor);
-        tipCursor = packet->cursor;
-        tipRead = true;
-    }
     StrokeStep step;
     StepStroke(&stroke, &strokePen, tipButton, packet, PlacePacket(&mapping, packet->x, packet->y, origin), &step);
     if (step.line) {

@@ -26,8 +26,9 @@ void MapCanvas(const LOGCONTEXTA *opened, const StrokePen *pen, AskDriver ask);
 // The canvas's window moved on the screen.
 void PlaceCanvas(void);
 
-// Draws a packet into the bitmap.
-void DrawPacket(const Packet *packet);
+// Draws a packet into the bitmap; the pen touches where `tipButton` (its
+// cursor's, as ReadTipButton answers it) is held.
+void DrawPacket(const Packet *packet, uint32_t tipButton);
 
 // The pen left the context: the next packet starts a new stroke.
 void LiftPen(void);

@@ -86,6 +86,7 @@ void ReadPenCursor(AskDriver ask, uint32_t cursor, PenCursor *out)
     if (cursor >= MOST_OF_A_KIND)
         return;
     uint32_t category = WTI_CURSORS + cursor;
+    out->tipButton = ReadTipButton(ask, cursor);
     uint32_t size = FetchAnswer(NULL, ask, category, CSR_NAME);
     if (size == 0)
         return;

@@ -32,6 +32,7 @@ typedef struct PenCursor {
     bool described;                              // the driver answers its name
     char name[NAME_CHARS + 4];
     char buttonNames[MOST_BUTTONS][NAME_CHARS + 4];  // by button number in packets; "" none
+    uint32_t tipButton;                          // as ReadTipButton answers it
 } PenCursor;
 
 // Reads device `device`'s fields and axes.
