@@ -39,7 +39,7 @@ static uint32_t Begin(FILE *out, const Placement *placement, uint32_t first, con
 // "150% (144 DPI)"
 static void WriteScale(FILE *out, uint32_t dpi)
 {
-    fprintf(out, "%llu%% (%u DPI)", ((unsigned long long)dpi * 100 + PLAIN_DPI / 2) / PLAIN_DPI, dpi);
+    fprintf(out, "%llu%% (%u DPI)", ScalePercent(dpi), dpi);
 }
 
 // Whether a context before `index` places the pen as it does.

@@ -21,10 +21,15 @@ void WriteRect(FILE *out, const ScreenRect *rect)
             rect->left, rect->top);
 }
 
+unsigned long long ScalePercent(uint32_t dpi)
+{
+    return ((unsigned long long)dpi * 100 + PLAIN_DPI / 2) / PLAIN_DPI;
+}
+
 // "144 (150%)": a DPI and its scale.
 static void WriteDpi(FILE *out, uint32_t dpi)
 {
-    fprintf(out, "%u (%llu%%)", dpi, ((unsigned long long)dpi * 100 + PLAIN_DPI / 2) / PLAIN_DPI);
+    fprintf(out, "%u (%llu%%)", dpi, ScalePercent(dpi));
 }
 
 uint32_t ListedMonitors(const ScreenLayout *layout)

@@ -50,6 +50,9 @@ typedef struct ScreenLayout {
 int64_t RectWidth(const ScreenRect *rect);
 int64_t RectHeight(const ScreenRect *rect);
 
+// The scale of a DPI, in percent of PLAIN_DPI, rounded.
+unsigned long long ScalePercent(uint32_t dpi);
+
 // "1920 x 1080 at 0,0"
 void WriteRect(FILE *out, const ScreenRect *rect);
 
